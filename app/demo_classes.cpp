@@ -1,0 +1,7 @@
+#include "runtime/registry.h"
+
+namespace wm {
+
+void registerDemoClasses(ClassRegistry&) {}
+
+}  // namespace wm

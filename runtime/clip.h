@@ -1,0 +1,233 @@
+#pragma once
+// A clip is a live instance of a symbol in the display tree: a timeline with a playhead, a
+// transform, children, and the handlers its behaviour class installs. The rules by which
+// playheads move and actions run live in stage.cpp and clip.cpp.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "runtime/geometry.h"
+#include "runtime/symbol.h"
+#include "runtime/tween.h"
+
+namespace wm {
+
+class Stage;
+class Clip;
+using ClipPtr = std::shared_ptr<Clip>;
+using ClipRef = std::weak_ptr<Clip>;
+
+enum class PointerType { Press, Release, Tap, RollOut, PointerLeave };
+
+struct PointerEvent {
+    PointerType type = PointerType::Press;
+    double stageX = 0, stageY = 0;
+    Clip* target = nullptr;    // the clip hit (null: the bare stage)
+    Clip* current = nullptr;   // the clip whose handler runs now
+    bool consumed = false;
+    // Stops the event from bubbling further up the display tree.
+    void consume() { consumed = true; }
+};
+
+using TickFn = std::function<void()>;
+using PointerFn = std::function<void(PointerEvent&)>;
+
+// A field value: a number, a word, or a reference to a clip.
+using Value = std::variant<std::monostate, double, std::string, ClipRef>;
+
+class Clip : public std::enable_shared_from_this<Clip> {
+public:
+    Clip() = default;
+    virtual ~Clip() = default;
+    Clip(const Clip&) = delete;
+    Clip& operator=(const Clip&) = delete;
+
+    // Called once when the clip is created, before its frame 1 is entered: classes install
+    // their frame actions here.
+    virtual void setup() {}
+    // Called when the clip is destroyed by its timeline (or its parent's destruction), after its
+    // own registrations are gone: undo what the class registered on other clips.
+    virtual void onRemoved() {}
+
+    // ---- identity ----
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    const Symbol* symbol() const { return symbol_; }
+    const std::string& className() const;
+    Stage& stage() const { return *stage_; }
+    Clip* parent() const { return parent_; }
+    bool alive() const { return alive_; }
+    bool onStage() const;   // attached to the stage's tree
+    ClipRef ref() { return weak_from_this(); }
+
+    // ---- children ----
+    const std::vector<ClipPtr>& children() const { return children_; }
+    std::size_t numChildren() const { return children_.size(); }
+    Clip* childAt(std::size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+    Clip* child(const std::string& name) const;   // first child with that instance name
+    int childIndex(const Clip* c) const;           // -1 if not a child
+    bool contains(const Clip* c) const;            // c is this or a descendant
+    void addChild(ClipPtr c);                      // on top; moves it if it has a parent
+    void addChildAt(ClipPtr c, std::size_t index);
+    ClipPtr removeChild(Clip* c);                  // detaches; the clip is kept, not destroyed
+    void setChildIndex(Clip* c, std::size_t index);
+
+    // ---- transform and look ----
+    double x() const { return x_; }
+    double y() const { return y_; }
+    double scaleX() const { return scaleX_; }
+    double scaleY() const { return scaleY_; }
+    double rotation() const { return rotation_; }
+    double alpha() const { return alpha_; }
+    bool visible() const { return visible_; }
+    bool takesInput() const { return input_; }
+    void setX(double v) { codeOwned_ = true; x_ = v; }
+    void setY(double v) { codeOwned_ = true; y_ = v; }
+    void setScaleX(double v) { codeOwned_ = true; scaleX_ = v; }
+    void setScaleY(double v) { codeOwned_ = true; scaleY_ = v; }
+    void setRotation(double v) { codeOwned_ = true; rotation_ = v; }
+    void setAlpha(double v) { codeOwned_ = true; alpha_ = v; }
+    void setPosition(double px, double py) { setX(px); setY(py); }
+    void setVisible(bool v) { visible_ = v; }
+    void setInput(bool v) { input_ = v; }
+    double prop(Prop p) const;
+    void setProp(Prop p, double v);
+    // Width and height of the clip's bounds in its parent's coordinates; setting scales.
+    double width() const;
+    double height() const;
+    void setWidth(double w);
+    void setHeight(double h);
+
+    Matrix localMatrix() const { return Matrix::compose(x_, y_, scaleX_, scaleY_, rotation_); }
+    Matrix stageMatrix() const;
+    Point localToStage(Point p) const { return stageMatrix().apply(p); }
+    Point stageToLocal(Point p) const { return stageMatrix().inverted().apply(p); }
+    // Own art (or hit area) for the current frame, in own coordinates.
+    Rect ownBounds() const;
+    // Bounds of own art and all descendants, hidden ones included, in stage coordinates.
+    Rect stageBounds() const;
+    // The same bounds in the coordinates of `space` (null: stage).
+    Rect boundsIn(const Clip* space) const;
+    // The pointer's position in this clip's coordinates.
+    double mouseX() const;
+    double mouseY() const;
+    // Does the point (stage coordinates) hit this clip's own art or hit area?
+    bool hitsOwnArt(double sx, double sy) const;
+
+    // ---- timeline ----
+    int currentFrame() const { return frame_; }
+    int totalFrames() const { return symbol_ ? symbol_->frames : 1; }
+    bool isPlaying() const { return playing_; }
+    // The label of the current frame or the nearest one before it ("" if none).
+    std::string currentLabel() const;
+    // Frame of a label (0 if the symbol has none by that name).
+    int labelFrame(const std::string& label) const;
+    void play() { playing_ = true; }
+    void stop() { playing_ = false; }
+    void gotoAndPlay(int frame);
+    void gotoAndStop(int frame);
+    void gotoAndPlay(const std::string& label);
+    void gotoAndStop(const std::string& label);
+    // Frame counted from the start of a scene (frame 1 is the scene's first frame).
+    void gotoAndPlay(int frame, const std::string& scene);
+    void gotoAndStop(int frame, const std::string& scene);
+    void nextFrame();   // does nothing on the last frame; stops
+    void prevFrame();   // does nothing on frame 1; stops
+
+    // ---- frame actions (installed by the class in setup()) ----
+    void onFrame(int frame, TickFn action);
+    void onLabel(const std::string& label, TickFn action);
+    bool hasAction(int frame) const;
+
+    // ---- tick and pointer handlers ----
+    // Registering a key that is registered changes nothing and keeps its place; removing an
+    // unknown key does nothing; a handler added during a tick first runs on the next tick.
+    void addTickHandler(const std::string& key, TickFn fn);
+    void removeTickHandler(const std::string& key);
+    bool hasTickHandler(const std::string& key) const;
+    void addPointerHandler(PointerType type, const std::string& key, PointerFn fn);
+    void removePointerHandler(PointerType type, const std::string& key);
+    bool hasPointerHandler(PointerType type, const std::string& key) const;
+    bool hasPointerHandlers(PointerType type) const;
+
+    // ---- dragging and tweens ----
+    void startDrag(bool lockCenter);   // centred on the pointer, or keeping the present offset
+    void stopDrag();
+    // Tweens one property from `from` to `to` over `seconds` of tick time. The tween runs in the
+    // handler phase, writes the property on every update and dies with this clip.
+    void tween(Prop p, double from, double to, double seconds, Ease e);
+
+    // ---- fields: the named state other objects read and write ----
+    bool has(const std::string& field) const { return fields_.count(field) != 0; }
+    double num(const std::string& field) const;
+    const std::string& str(const std::string& field) const;
+    Clip* clipRef(const std::string& field) const;
+    void set(const std::string& field, double v) { fields_[field] = v; }
+    void set(const std::string& field, int v) { fields_[field] = static_cast<double>(v); }
+    void set(const std::string& field, const char* v) { fields_[field] = std::string(v); }
+    void set(const std::string& field, std::string v) { fields_[field] = std::move(v); }
+    void set(const std::string& field, Clip* c) { fields_[field] = c ? c->ref() : ClipRef(); }
+    void unset(const std::string& field) { fields_.erase(field); }
+    const std::map<std::string, Value>& fields() const { return fields_; }
+
+    // Path of instance names from the stage, for log lines ("shell/map/maponly").
+    std::string path() const;
+
+private:
+    friend class Stage;
+
+    // Moves the playhead without running actions: syncs children and keyframed transforms.
+    void enterFrame(int frame);
+    void syncChildren();
+    void applyKeys(Clip& child, const Placement& p) const;
+    void goTo(int frame, bool play);
+    void runAction(int frame);
+    void detachFromParent();
+
+    // Identity and tree.
+    std::string name_;
+    const Symbol* symbol_ = nullptr;
+    Stage* stage_ = nullptr;
+    Clip* parent_ = nullptr;
+    std::vector<ClipPtr> children_;
+    bool alive_ = true;
+    bool isStageRoot_ = false;
+
+    // Timeline ownership: which placement of the parent made this clip (-1: code).
+    int placement_ = -1;
+    // Per own placement: the instance it made, or "released" when code took it away.
+    struct Slot {
+        ClipRef clip;
+        bool released = false;
+    };
+    std::vector<Slot> slots_;
+
+    // Transform.
+    double x_ = 0, y_ = 0, scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;
+    bool visible_ = true, input_ = true;
+    bool codeOwned_ = false;
+
+    // Playhead.
+    int frame_ = 1;
+    bool playing_ = true;
+    int pendingFrame_ = 0;       // frame entered by advancing (or creation) whose action is due
+    std::uint64_t bornTick_ = 0;
+    std::vector<std::pair<int, TickFn>> actions_;
+
+    // Handlers.
+    std::vector<std::string> tickKeys_;
+    struct PointerHandler {
+        PointerType type;
+        std::string key;
+        std::shared_ptr<PointerFn> fn;
+    };
+    std::vector<PointerHandler> pointerHandlers_;
+    int tweenSeq_ = 0;
+
+    std::map<std::string, Value> fields_;
+};
+
+}  // namespace wm

@@ -1,0 +1,62 @@
+#pragma once
+#include <algorithm>
+#include <cmath>
+
+namespace wm {
+
+struct Point {
+    double x = 0, y = 0;
+};
+
+struct Rect {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    bool contains(double px, double py) const { return px >= x && py >= y && px <= x + w && py <= y + h; }
+    bool intersects(const Rect& o) const {
+        return !empty() && !o.empty() && x <= o.x + o.w && o.x <= x + w && y <= o.y + o.h && o.y <= y + h;
+    }
+    // Union that treats an empty rect as "nothing".
+    Rect united(const Rect& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        double l = std::min(x, o.x), t = std::min(y, o.y);
+        double r = std::max(x + w, o.x + o.w), b = std::max(y + h, o.y + o.h);
+        return {l, t, r - l, b - t};
+    }
+};
+
+// 2D affine transform: [a c tx; b d ty].
+struct Matrix {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    static Matrix compose(double x, double y, double sx, double sy, double rotationDeg) {
+        double r = rotationDeg * M_PI / 180.0;
+        double cs = std::cos(r), sn = std::sin(r);
+        return {cs * sx, sn * sx, -sn * sy, cs * sy, x, y};
+    }
+    // this * o: apply o first, then this.
+    Matrix operator*(const Matrix& o) const {
+        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
+                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    }
+    Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    Matrix inverted() const {
+        double det = a * d - b * c;
+        if (det == 0) return {0, 0, 0, 0, 0, 0};
+        double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+        return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+    }
+    // Axis-aligned bounds of a transformed rect.
+    Rect mapRect(const Rect& r) const {
+        if (r.empty()) return {};
+        Point p[4] = {apply({r.x, r.y}), apply({r.x + r.w, r.y}), apply({r.x, r.y + r.h}), apply({r.x + r.w, r.y + r.h})};
+        double l = p[0].x, t = p[0].y, rr = p[0].x, bb = p[0].y;
+        for (auto& q : p) {
+            l = std::min(l, q.x); t = std::min(t, q.y);
+            rr = std::max(rr, q.x); bb = std::max(bb, q.y);
+        }
+        return {l, t, rr - l, bb - t};
+    }
+};
+
+}  // namespace wm
