@@ -218,7 +218,6 @@ private:
     std::vector<std::pair<int, TickFn>> actions_;
 
     // Handlers.
-    std::vector<std::string> tickKeys_;
     struct PointerHandler {
         PointerType type;
         std::string key;

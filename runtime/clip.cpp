@@ -1,0 +1,498 @@
+#include "runtime/clip.h"
+
+#include <algorithm>
+
+#include "runtime/stage.h"
+
+namespace wm {
+
+namespace {
+const std::string kEmpty;
+}
+
+const std::string& Clip::className() const { return symbol_ ? symbol_->className : kEmpty; }
+
+bool Clip::onStage() const {
+    for (const Clip* c = this; c; c = c->parent_)
+        if (c->isStageRoot_) return true;
+    return false;
+}
+
+// ---- children ------------------------------------------------------------------------------
+
+Clip* Clip::child(const std::string& n) const {
+    for (auto& c : children_)
+        if (c->name_ == n) return c.get();
+    return nullptr;
+}
+
+int Clip::childIndex(const Clip* c) const {
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        if (children_[i].get() == c) return static_cast<int>(i);
+    return -1;
+}
+
+bool Clip::contains(const Clip* c) const {
+    for (; c; c = c->parent_)
+        if (c == this) return true;
+    return false;
+}
+
+void Clip::detachFromParent() {
+    Clip* p = parent_;
+    if (!p) return;
+    // Code taking a timeline child away releases it from its placement for good.
+    if (placement_ >= 0 && placement_ < static_cast<int>(p->slots_.size())) {
+        auto& slot = p->slots_[static_cast<std::size_t>(placement_)];
+        if (slot.clip.lock().get() == this) {
+            slot.clip.reset();
+            slot.released = true;
+        }
+    }
+    placement_ = -1;
+    auto& v = p->children_;
+    auto it = std::find_if(v.begin(), v.end(), [this](const ClipPtr& c) { return c.get() == this; });
+    if (it != v.end()) v.erase(it);
+    parent_ = nullptr;
+}
+
+void Clip::addChild(ClipPtr c) { addChildAt(std::move(c), children_.size()); }
+
+void Clip::addChildAt(ClipPtr c, std::size_t index) {
+    if (!c || c.get() == this || c->contains(this)) return;
+    ClipPtr keep = c;
+    if (c->parent_ == this) {
+        setChildIndex(c.get(), index);
+        return;
+    }
+    c->detachFromParent();
+    index = std::min(index, children_.size());
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), c);
+    c->parent_ = this;
+}
+
+ClipPtr Clip::removeChild(Clip* c) {
+    if (!c || c->parent_ != this) return nullptr;
+    ClipPtr keep = c->shared_from_this();
+    if (stage_ && stage_->dragged() && c->contains(stage_->dragged())) stage_->setDragged(nullptr, false);
+    c->detachFromParent();
+    return keep;
+}
+
+void Clip::setChildIndex(Clip* c, std::size_t index) {
+    int at = childIndex(c);
+    if (at < 0) return;
+    ClipPtr keep = children_[static_cast<std::size_t>(at)];
+    children_.erase(children_.begin() + at);
+    index = std::min(index, children_.size());
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), keep);
+}
+
+// ---- transform -------------------------------------------------------------------------------
+
+double Clip::prop(Prop p) const {
+    switch (p) {
+        case Prop::X: return x_;
+        case Prop::Y: return y_;
+        case Prop::ScaleX: return scaleX_;
+        case Prop::ScaleY: return scaleY_;
+        case Prop::Rotation: return rotation_;
+        case Prop::Alpha: return alpha_;
+    }
+    return 0;
+}
+
+void Clip::setProp(Prop p, double v) {
+    switch (p) {
+        case Prop::X: setX(v); break;
+        case Prop::Y: setY(v); break;
+        case Prop::ScaleX: setScaleX(v); break;
+        case Prop::ScaleY: setScaleY(v); break;
+        case Prop::Rotation: setRotation(v); break;
+        case Prop::Alpha: setAlpha(v); break;
+    }
+}
+
+Matrix Clip::stageMatrix() const {
+    Matrix m = localMatrix();
+    for (const Clip* p = parent_; p && !p->isStageRoot_; p = p->parent_) m = p->localMatrix() * m;
+    return m;
+}
+
+Rect Clip::ownBounds() const {
+    Rect r;
+    if (!symbol_) return r;
+    for (const auto& a : symbol_->art)
+        if (a.holds(frame_)) r = r.united(a.box);
+    if (symbol_->hitArea) r = r.united(*symbol_->hitArea);
+    return r;
+}
+
+namespace {
+// Bounds of a subtree in the space given by `toSpace` (a matrix from the subtree root's parent).
+Rect subtreeBounds(const Clip& c, const Matrix& parentToSpace) {
+    Matrix m = parentToSpace * c.localMatrix();
+    Rect r = m.mapRect(c.ownBounds());
+    for (const auto& ch : c.children()) r = r.united(subtreeBounds(*ch, m));
+    return r;
+}
+}  // namespace
+
+Rect Clip::stageBounds() const {
+    Matrix parentToStage = parent_ ? parent_->stageMatrix() : Matrix{};
+    if (parent_ && parent_->isStageRoot_) parentToStage = Matrix{};
+    return subtreeBounds(*this, parentToStage);
+}
+
+Rect Clip::boundsIn(const Clip* space) const {
+    Rect s = stageBounds();
+    if (!space || space->isStageRoot_) return s;
+    Matrix inv = space->stageMatrix().inverted();
+    return inv.mapRect(s);
+}
+
+double Clip::width() const { return boundsIn(parent_).w; }
+double Clip::height() const { return boundsIn(parent_).h; }
+
+void Clip::setWidth(double w) {
+    double cur = width();
+    if (cur <= 0) return;
+    setScaleX(scaleX_ * w / cur);
+}
+
+void Clip::setHeight(double h) {
+    double cur = height();
+    if (cur <= 0) return;
+    setScaleY(scaleY_ * h / cur);
+}
+
+double Clip::mouseX() const { return stageToLocal(stage_->pointer()).x; }
+double Clip::mouseY() const { return stageToLocal(stage_->pointer()).y; }
+
+bool Clip::hitsOwnArt(double sx, double sy) const {
+    if (!symbol_) return false;
+    Point p = stageToLocal({sx, sy});
+    if (symbol_->hitArea) return symbol_->hitArea->contains(p.x, p.y);
+    ArtHitTester* tester = stage_ ? stage_->artHitTester() : nullptr;
+    for (auto it = symbol_->art.rbegin(); it != symbol_->art.rend(); ++it) {
+        const Art& a = *it;
+        if (!a.holds(frame_) || !a.box.contains(p.x, p.y)) continue;
+        if (a.kind == ArtKind::Ellipse) {
+            double rx = a.box.w / 2, ry = a.box.h / 2;
+            double dx = (p.x - a.box.x - rx) / rx, dy = (p.y - a.box.y - ry) / ry;
+            if (dx * dx + dy * dy <= 1) return true;
+            continue;
+        }
+        if (a.kind == ArtKind::Svg && tester && symbol_->movie) {
+            if (tester->hit(a, *symbol_->movie, p.x, p.y)) return true;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---- timeline --------------------------------------------------------------------------------
+
+std::string Clip::currentLabel() const {
+    if (!symbol_) return {};
+    std::string best;
+    int bestFrame = 0;
+    for (const auto& [label, f] : symbol_->labels)
+        if (f <= frame_ && f > bestFrame) {
+            best = label;
+            bestFrame = f;
+        }
+    return best;
+}
+
+int Clip::labelFrame(const std::string& label) const { return symbol_ ? symbol_->labelFrame(label) : 0; }
+
+void Clip::gotoAndPlay(int frame) { goTo(frame, true); }
+void Clip::gotoAndStop(int frame) { goTo(frame, false); }
+
+void Clip::gotoAndPlay(const std::string& label) {
+    int f = labelFrame(label);
+    if (!f) {
+        stage_->log().write("unknown label `" + label + "` in " + path());
+        return;
+    }
+    goTo(f, true);
+}
+
+void Clip::gotoAndStop(const std::string& label) {
+    int f = labelFrame(label);
+    if (!f) {
+        stage_->log().write("unknown label `" + label + "` in " + path());
+        return;
+    }
+    goTo(f, false);
+}
+
+namespace {
+int sceneFrame(const Symbol* s, int frame, const std::string& scene) {
+    if (!s) return 0;
+    for (const auto& sc : s->scenes)
+        if (sc.name == scene) return sc.offset + frame - 1;
+    return 0;
+}
+}  // namespace
+
+void Clip::gotoAndPlay(int frame, const std::string& scene) {
+    int f = sceneFrame(symbol_, frame, scene);
+    if (!f) {
+        stage_->log().write("unknown scene `" + scene + "` in " + path());
+        return;
+    }
+    goTo(f, true);
+}
+
+void Clip::gotoAndStop(int frame, const std::string& scene) {
+    int f = sceneFrame(symbol_, frame, scene);
+    if (!f) {
+        stage_->log().write("unknown scene `" + scene + "` in " + path());
+        return;
+    }
+    goTo(f, false);
+}
+
+void Clip::nextFrame() {
+    if (frame_ >= totalFrames()) {
+        playing_ = false;
+        return;
+    }
+    goTo(frame_ + 1, false);
+}
+
+void Clip::prevFrame() {
+    if (frame_ <= 1) {
+        playing_ = false;
+        return;
+    }
+    goTo(frame_ - 1, false);
+}
+
+void Clip::goTo(int frame, bool play) {
+    if (!alive_) return;
+    playing_ = play;
+    if (frame < 1 || frame > totalFrames()) {
+        stage_->log().write("frame " + std::to_string(frame) + " is outside " + path());
+        return;
+    }
+    if (frame == frame_) return;
+    if (!stage_->enterJump()) {
+        stage_->log().write("jump loop stopped at " + path() + " frame " + std::to_string(frame));
+        return;
+    }
+    ClipPtr keep = shared_from_this();
+    enterFrame(frame);
+    pendingFrame_ = 0;   // a jump supersedes a frame entered by advancing
+    runAction(frame);
+    // Children the jump created run their frame-1 actions after this clip's action.
+    if (alive_ && frame_ == frame) {
+        auto kids = children_;
+        for (auto& k : kids)
+            if (k->alive_ && k->parent_ == this) stage_->runDueActions(*k);
+    }
+    stage_->leaveJump();
+}
+
+void Clip::enterFrame(int frame) {
+    frame_ = frame;
+    syncChildren();
+}
+
+void Clip::applyKeys(Clip& c, const Placement& p) const {
+    if (c.codeOwned_ || p.keys.empty()) return;
+    const TransformKey* a = &p.keys.front();
+    const TransformKey* b = a;
+    for (const auto& k : p.keys) {
+        if (k.frame <= frame_) a = &k;
+        if (k.frame >= frame_) {
+            b = &k;
+            break;
+        }
+        b = &k;
+    }
+    double t = 0;
+    if (b->frame != a->frame) t = double(frame_ - a->frame) / double(b->frame - a->frame);
+    t = std::clamp(t, 0.0, 1.0);
+    auto lerp = [t](double u, double v) { return u + (v - u) * t; };
+    c.x_ = lerp(a->x, b->x);
+    c.y_ = lerp(a->y, b->y);
+    c.scaleX_ = lerp(a->scaleX, b->scaleX);
+    c.scaleY_ = lerp(a->scaleY, b->scaleY);
+    c.rotation_ = lerp(a->rotation, b->rotation);
+    c.alpha_ = lerp(a->alpha, b->alpha);
+}
+
+void Clip::syncChildren() {
+    if (!symbol_) return;
+    const auto& ps = symbol_->placements;
+    if (slots_.size() != ps.size()) slots_.resize(ps.size());
+    for (std::size_t i = 0; i < ps.size() && alive_; ++i) {
+        const Placement& p = ps[i];
+        Slot& slot = slots_[i];
+        ClipPtr inst = slot.clip.lock();
+        if (inst && (inst->parent_ != this || !inst->alive_)) {
+            slot.clip.reset();
+            inst.reset();
+        }
+        if (p.holds(frame_)) {
+            if (inst) {
+                applyKeys(*inst, p);
+                continue;
+            }
+            if (slot.released || !p.symbol) continue;
+            ClipPtr c = stage_->instantiate(*p.symbol, p.name);
+            c->placement_ = static_cast<int>(i);
+            c->visible_ = p.visible;
+            if (p.input) c->input_ = *p.input;
+            applyKeys(*c, p);
+            // Drawing order follows the placements: above the timeline children before it.
+            std::size_t at = 0;
+            for (std::size_t k = 0; k < children_.size(); ++k) {
+                int pk = children_[k]->placement_;
+                if (pk >= 0 && pk < static_cast<int>(i)) at = k + 1;
+                if (pk > static_cast<int>(i)) {
+                    at = k;
+                    break;
+                }
+            }
+            children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), c);
+            c->parent_ = this;
+            slot.clip = c;
+        } else {
+            slot.released = false;
+            if (inst) {
+                stage_->destroy(*inst);
+            }
+        }
+    }
+}
+
+void Clip::runAction(int frame) {
+    for (auto& [f, fn] : actions_)
+        if (f == frame) {
+            TickFn copy = fn;   // the action may replace the table
+            copy();
+            return;
+        }
+}
+
+void Clip::onFrame(int frame, TickFn action) {
+    for (auto& a : actions_)
+        if (a.first == frame) {
+            a.second = std::move(action);
+            return;
+        }
+    actions_.emplace_back(frame, std::move(action));
+}
+
+void Clip::onLabel(const std::string& label, TickFn action) {
+    int f = labelFrame(label);
+    if (!f) {
+        stage_->log().write("unknown label `" + label + "` for an action in " + path());
+        return;
+    }
+    onFrame(f, std::move(action));
+}
+
+bool Clip::hasAction(int frame) const {
+    for (auto& a : actions_)
+        if (a.first == frame) return true;
+    return false;
+}
+
+// ---- handlers --------------------------------------------------------------------------------
+
+void Clip::addTickHandler(const std::string& key, TickFn fn) {
+    if (!alive_) return;
+    stage_->tickHandlers().add(this, key, std::move(fn));
+}
+
+void Clip::removeTickHandler(const std::string& key) {
+    stage_->tickHandlers().remove(this, key);
+}
+
+bool Clip::hasTickHandler(const std::string& key) const { return stage_->tickHandlers().has(this, key); }
+
+void Clip::addPointerHandler(PointerType type, const std::string& key, PointerFn fn) {
+    if (!alive_ || hasPointerHandler(type, key)) return;
+    pointerHandlers_.push_back({type, key, std::make_shared<PointerFn>(std::move(fn))});
+}
+
+void Clip::removePointerHandler(PointerType type, const std::string& key) {
+    auto it = std::find_if(pointerHandlers_.begin(), pointerHandlers_.end(),
+                           [&](const PointerHandler& h) { return h.type == type && h.key == key; });
+    if (it != pointerHandlers_.end()) pointerHandlers_.erase(it);
+}
+
+bool Clip::hasPointerHandler(PointerType type, const std::string& key) const {
+    for (auto& h : pointerHandlers_)
+        if (h.type == type && h.key == key) return true;
+    return false;
+}
+
+bool Clip::hasPointerHandlers(PointerType type) const {
+    for (auto& h : pointerHandlers_)
+        if (h.type == type) return true;
+    return false;
+}
+
+void Clip::startDrag(bool lockCenter) { stage_->setDragged(this, lockCenter); }
+
+void Clip::stopDrag() {
+    if (stage_->dragged() == this) stage_->setDragged(nullptr, false);
+}
+
+void Clip::tween(Prop p, double from, double to, double seconds, Ease e) {
+    if (!alive_) return;
+    std::string key = "tween#" + std::to_string(++tweenSeq_);
+    setProp(p, from);
+    auto ticks = std::make_shared<int>(0);
+    Clip* self = this;
+    double fps = stage_->fps();
+    addTickHandler(key, [self, key, p, from, to, seconds, e, ticks, fps] {
+        double t = ++*ticks / fps;
+        self->setProp(p, ease(e, t, from, to - from, seconds));
+        if (t >= seconds) self->removeTickHandler(key);
+    });
+}
+
+// ---- fields ----------------------------------------------------------------------------------
+
+double Clip::num(const std::string& field) const {
+    auto it = fields_.find(field);
+    if (it == fields_.end()) return 0;
+    if (auto d = std::get_if<double>(&it->second)) return *d;
+    return 0;
+}
+
+const std::string& Clip::str(const std::string& field) const {
+    auto it = fields_.find(field);
+    if (it == fields_.end()) return kEmpty;
+    if (auto s = std::get_if<std::string>(&it->second)) return *s;
+    return kEmpty;
+}
+
+Clip* Clip::clipRef(const std::string& field) const {
+    auto it = fields_.find(field);
+    if (it == fields_.end()) return nullptr;
+    if (auto r = std::get_if<ClipRef>(&it->second)) {
+        auto c = r->lock();
+        return c && c->alive_ ? c.get() : nullptr;
+    }
+    return nullptr;
+}
+
+std::string Clip::path() const {
+    std::string p;
+    for (const Clip* c = this; c && !c->isStageRoot_; c = c->parent_) {
+        std::string n = c->name_.empty() ? (c->symbol_ ? "<" + c->symbol_->name + ">" : "<clip>") : c->name_;
+        p = p.empty() ? n : n + "/" + p;
+    }
+    return p.empty() ? "<stage>" : p;
+}
+
+}  // namespace wm

@@ -1,0 +1,324 @@
+#include "runtime/stage.h"
+
+#include <algorithm>
+
+namespace wm {
+
+// ---- HandlerList -----------------------------------------------------------------------------
+
+template <class Fn>
+bool HandlerList<Fn>::add(Clip* owner, const std::string& key, Fn fn) {
+    if (has(owner, key)) return false;
+    entries_.push_back(Entry{owner, key, std::move(fn), nextSeq_++});
+    return true;
+}
+
+template <class Fn>
+bool HandlerList<Fn>::remove(Clip* owner, const std::string& key) {
+    for (auto& e : entries_)
+        if (!e.dead && e.owner == owner && e.key == key) {
+            e.dead = true;
+            if (!running_) compact();
+            return true;
+        }
+    return false;
+}
+
+template <class Fn>
+bool HandlerList<Fn>::has(const Clip* owner, const std::string& key) const {
+    for (auto& e : entries_)
+        if (!e.dead && e.owner == owner && e.key == key) return true;
+    return false;
+}
+
+template <class Fn>
+void HandlerList<Fn>::removeOwner(const Clip* owner) {
+    bool any = false;
+    for (auto& e : entries_)
+        if (!e.dead && e.owner == owner) e.dead = any = true;
+    if (any && !running_) compact();
+}
+
+template <class Fn>
+template <class Invoke>
+void HandlerList<Fn>::run(Invoke&& invoke) {
+    std::uint64_t limit = nextSeq_;
+    ++running_;
+    // A deque keeps references stable while handlers append; new entries wait for the next run.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        if (e.dead || e.seq >= limit) continue;
+        invoke(e);
+    }
+    if (--running_ == 0) compact();
+}
+
+template <class Fn>
+std::size_t HandlerList<Fn>::size() const {
+    std::size_t n = 0;
+    for (auto& e : entries_)
+        if (!e.dead) ++n;
+    return n;
+}
+
+template <class Fn>
+void HandlerList<Fn>::compact() {
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.dead; }),
+                   entries_.end());
+}
+
+template class HandlerList<TickFn>;
+template class HandlerList<PointerFn>;
+template class HandlerList<std::function<void(int)>>;
+
+// ---- Stage -----------------------------------------------------------------------------------
+
+Stage::Stage(const ClassRegistry& registry, Services services, int fps)
+    : registry_(registry), services_(services), fps_(fps > 0 ? fps : 30) {
+    if (!services_.log) services_.log = &ownLog_;
+    root_ = std::make_shared<Clip>();
+    root_->stage_ = this;
+    root_->isStageRoot_ = true;
+    root_->playing_ = false;
+}
+
+Stage::~Stage() = default;
+
+ClipPtr Stage::instantiate(const Symbol& symbol, const std::string& name) {
+    const ClassInfo* info = symbol.className.empty() ? nullptr : registry_.find(symbol.className);
+    ClipPtr c = info ? info->make() : std::make_shared<Clip>();
+    if (!symbol.className.empty() && !info)
+        log().write("unknown class `" + symbol.className + "` for symbol " + symbol.name);
+    c->symbol_ = &symbol;
+    c->stage_ = this;
+    c->name_ = name;
+    c->input_ = symbol.input;
+    c->bornTick_ = tick_;
+    c->setup();
+    c->frame_ = 1;
+    c->syncChildren();
+    c->pendingFrame_ = 1;
+    return c;
+}
+
+void Stage::runDueActions(Clip& c) {
+    if (!c.alive_) return;
+    ClipPtr keep = c.shared_from_this();
+    if (c.pendingFrame_) {
+        int f = c.pendingFrame_;
+        c.pendingFrame_ = 0;
+        if (c.frame_ == f) c.runAction(f);
+    }
+    if (c.children_.empty()) return;
+    auto kids = c.children_;
+    for (auto& k : kids)
+        if (k->alive_ && k->parent_ == &c) runDueActions(*k);
+}
+
+void Stage::advance(Clip& c) {
+    // A clip made during this advance, or one whose entered frame's action has not run yet,
+    // stays where it is this tick.
+    if (c.bornTick_ == tick_ && !c.isStageRoot_) return;
+    if (c.pendingFrame_ == 0 && c.playing_ && c.totalFrames() > 1) {
+        int next = c.frame_ >= c.totalFrames() ? 1 : c.frame_ + 1;
+        c.enterFrame(next);
+        c.pendingFrame_ = next;
+    }
+    // No actions run while advancing, so siblings cannot change under this loop.
+    for (std::size_t i = 0; i < c.children_.size(); ++i) advance(*c.children_[i]);
+}
+
+void Stage::tick() {
+    ++tick_;
+    inAdvance_ = true;
+    advance(*root_);
+    inAdvance_ = false;
+    tickHandlers_.run([](HandlerList<TickFn>::Entry& e) {
+        if (e.owner->alive() && e.owner->onStage()) e.fn();
+    });
+    runDueActions(*root_);
+}
+
+bool Stage::enterJump() {
+    if (jumpDepth_ >= 64) return false;
+    ++jumpDepth_;
+    return true;
+}
+
+void Stage::destroy(Clip& c) {
+    if (!c.alive_) return;
+    ClipPtr keep = c.shared_from_this();
+    c.alive_ = false;
+    tickHandlers_.removeOwner(&c);
+    stageTaps_.removeOwner(&c);
+    for (auto& l : lifecycle_) l.removeOwner(&c);
+    c.pointerHandlers_.clear();
+    if (dragged() == &c) setDragged(nullptr, false);
+    c.onRemoved();
+    auto kids = c.children_;
+    for (auto& k : kids) destroy(*k);
+    c.placement_ = -1;   // destroyed, not taken away: the placement may make a new one later
+    c.detachFromParent();
+}
+
+// ---- pointer ---------------------------------------------------------------------------------
+
+namespace {
+Clip* hitIn(Clip& c, double x, double y) {
+    if (!c.visible()) return nullptr;
+    const auto& kids = c.children();
+    for (std::size_t i = kids.size(); i-- > 0;)
+        if (Clip* h = hitIn(*kids[i], x, y)) return h;
+    if (c.takesInput() && c.hitsOwnArt(x, y)) return &c;
+    return nullptr;
+}
+}  // namespace
+
+Clip* Stage::hitTest(double x, double y) const { return hitIn(*root_, x, y); }
+
+void Stage::dispatchOne(Clip& c, PointerEvent& ev) {
+    std::vector<std::pair<std::string, std::shared_ptr<PointerFn>>> snap;
+    for (auto& h : c.pointerHandlers_)
+        if (h.type == ev.type) snap.emplace_back(h.key, h.fn);
+    for (auto& [key, fn] : snap) {
+        // A handler removed by an earlier one in this dispatch does not run.
+        bool still = false;
+        for (auto& h : c.pointerHandlers_)
+            if (h.type == ev.type && h.key == key && h.fn == fn) still = true;
+        if (!still || !c.alive_) continue;
+        ev.current = &c;
+        (*fn)(ev);
+    }
+}
+
+void Stage::dispatch(PointerType type, Clip* target, double x, double y) {
+    if (!target) return;
+    PointerEvent ev;
+    ev.type = type;
+    ev.stageX = x;
+    ev.stageY = y;
+    ev.target = target;
+    std::vector<ClipPtr> path;
+    for (Clip* c = target; c && !c->isStageRoot_; c = c->parent_) path.push_back(c->shared_from_this());
+    for (auto& c : path) {
+        if (!c->alive_) continue;
+        dispatchOne(*c, ev);
+        if (ev.consumed) break;
+    }
+}
+
+void Stage::pointerDown(double x, double y) {
+    pointer_ = {x, y};
+    down_ = true;
+    Clip* t = hitTest(x, y);
+    pressed_ = t ? t->ref() : ClipRef();
+    pressedOnStage_ = t == nullptr;
+    hover_ = pressed_;
+    dispatch(PointerType::Press, t, x, y);
+}
+
+void Stage::pointerMove(double x, double y) {
+    if (!down_) return;   // a hovering desktop mouse is not a finger
+    pointer_ = {x, y};
+    updateDrag();
+    Clip* t = hitTest(x, y);
+    ClipPtr old = hover_.lock();
+    if (old && old->alive_ && old.get() != t) {
+        dispatch(PointerType::RollOut, old.get(), x, y);
+        // Pointer-leave goes up only through the containers the pointer has left.
+        if (old->alive_) {
+            PointerEvent ev;
+            ev.type = PointerType::PointerLeave;
+            ev.stageX = x;
+            ev.stageY = y;
+            ev.target = old.get();
+            std::vector<ClipPtr> path;
+            for (Clip* c = old.get(); c && !c->isStageRoot_ && !(t && c->contains(t)); c = c->parent_)
+                path.push_back(c->shared_from_this());
+            for (auto& c : path) {
+                if (!c->alive_) continue;
+                dispatchOne(*c, ev);
+                if (ev.consumed) break;
+            }
+        }
+    }
+    hover_ = t ? t->ref() : ClipRef();
+}
+
+void Stage::pointerUp(double x, double y) {
+    pointer_ = {x, y};
+    updateDrag();
+    bool wasDown = down_;
+    down_ = false;
+    Clip* t = hitTest(x, y);
+    ClipPtr pressed = pressed_.lock();
+    bool pressedOnStage = pressedOnStage_;
+    pressed_.reset();
+    hover_.reset();
+    pressedOnStage_ = false;
+    dispatch(PointerType::Release, t, x, y);
+    if (!wasDown) return;
+    bool tap = (pressed && pressed->alive_ && pressed.get() == t) || (pressedOnStage && t == nullptr);
+    if (!tap) return;
+    if (t) dispatch(PointerType::Tap, t, x, y);
+    PointerEvent ev;
+    ev.type = PointerType::Tap;
+    ev.stageX = x;
+    ev.stageY = y;
+    ev.target = t;
+    stageTaps_.run([&](HandlerList<PointerFn>::Entry& e) {
+        if (!e.owner->alive()) return;
+        ev.current = e.owner;
+        e.fn(ev);
+    });
+}
+
+void Stage::addStageTapHandler(Clip& owner, const std::string& key, PointerFn fn) {
+    if (owner.alive()) stageTaps_.add(&owner, key, std::move(fn));
+}
+void Stage::removeStageTapHandler(Clip& owner, const std::string& key) { stageTaps_.remove(&owner, key); }
+bool Stage::hasStageTapHandler(const Clip& owner, const std::string& key) const {
+    return stageTaps_.has(&owner, key);
+}
+
+void Stage::setDragged(Clip* c, bool lockCenter) {
+    dragged_ = c ? c->ref() : ClipRef();
+    dragCenter_ = lockCenter;
+    if (!c) return;
+    Point pp = c->parent() ? c->parent()->stageToLocal(pointer_) : pointer_;
+    dragOffset_ = lockCenter ? Point{} : Point{c->x() - pp.x, c->y() - pp.y};
+    updateDrag();
+}
+
+Clip* Stage::dragged() const {
+    auto c = dragged_.lock();
+    return c && c->alive_ ? c.get() : nullptr;
+}
+
+void Stage::updateDrag() {
+    Clip* c = dragged();
+    if (!c) return;
+    Point pp = c->parent() ? c->parent()->stageToLocal(pointer_) : pointer_;
+    c->setPosition(pp.x + dragOffset_.x, pp.y + dragOffset_.y);
+}
+
+// ---- lifecycle -------------------------------------------------------------------------------
+
+void Stage::addLifecycleHandler(LifecycleEvent ev, Clip& owner, const std::string& key, std::function<void(int)> fn) {
+    if (owner.alive()) lifecycle_[static_cast<int>(ev)].add(&owner, key, std::move(fn));
+}
+void Stage::removeLifecycleHandler(LifecycleEvent ev, Clip& owner, const std::string& key) {
+    lifecycle_[static_cast<int>(ev)].remove(&owner, key);
+}
+bool Stage::hasLifecycleHandler(LifecycleEvent ev, const Clip& owner, const std::string& key) const {
+    return lifecycle_[static_cast<int>(ev)].has(&owner, key);
+}
+void Stage::dispatchLifecycle(LifecycleEvent ev, int keyCode) {
+    lifecycle_[static_cast<int>(ev)].run([keyCode](HandlerList<std::function<void(int)>>::Entry& e) {
+        if (e.owner->alive()) e.fn(keyCode);
+    });
+}
+
+bool Stage::overlaps(const Clip& a, const Clip& b) { return a.stageBounds().intersects(b.stageBounds()); }
+
+}  // namespace wm
