@@ -1,1 +1,266 @@
-#include "runtime/stage.h"
+#include "app/app_runner.h"
+
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "runtime/content.h"
+
+namespace wm {
+
+namespace {
+
+bool parseCount(const std::string& s, long long& out) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    try {
+        out = std::stoll(s);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string usage() {
+    return "usage: wendmoor [options]\n"
+           "  --headless           run without a window (for tests and tools)\n"
+           "  --ticks N            run N ticks, then end\n"
+           "  --replay FILE        feed input events from FILE (\"TICK press X Y\", ...)\n"
+           "  --screenshot FILE    write the last frame as a PNG\n"
+           "  --dump-state FILE    write the game's state as JSON at the end\n"
+           "  --data-dir DIR       keep progress and settings in DIR\n"
+           "  --log FILE|-         write the debug log to FILE or stderr\n"
+           "  --level NAME         start straight in a level\n"
+           "  --content DIR        read the movies from DIR\n"
+           "  --show-zones         draw walls, zones and triggers over the game\n"
+           "  --demo-adverts       show a stand-in for interstitial adverts\n"
+           "  --help               show this text\n";
+}
+
+bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--show-zones") o.showZones = true;
+        else if (a == "--demo-adverts") o.demoAdverts = true;
+        else if (a == "--ticks") {
+            std::string v;
+            if (!value(v)) return false;
+            if (!parseCount(v, o.ticks)) {
+                error = "--ticks needs a whole number, not `" + v + "`";
+                return false;
+            }
+        } else if (a == "--replay") { if (!value(o.replay)) return false; }
+        else if (a == "--screenshot") { if (!value(o.screenshot)) return false; }
+        else if (a == "--dump-state") { if (!value(o.dumpState)) return false; }
+        else if (a == "--data-dir") { if (!value(o.dataDir)) return false; }
+        else if (a == "--log") { if (!value(o.log)) return false; }
+        else if (a == "--level") { if (!value(o.level)) return false; }
+        else if (a == "--content") { if (!value(o.contentDir)) return false; }
+        else {
+            error = "unknown option `" + a + "`";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parseReplay(const std::string& text, std::vector<ReplayEvent>& out, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    std::uint64_t last = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream ls(line);
+        std::string tickWord, kind;
+        if (!(ls >> tickWord)) continue;
+        long long tick = 0;
+        auto fail = [&](const std::string& why) {
+            error = "replay line " + std::to_string(lineNo) + ": " + why;
+            return false;
+        };
+        if (!parseCount(tickWord, tick)) return fail("`" + tickWord + "` is not a tick number");
+        if (!(ls >> kind)) return fail("missing event");
+        ReplayEvent ev;
+        ev.tick = static_cast<std::uint64_t>(tick);
+        if (ev.tick < last) return fail("ticks must not go backwards");
+        last = ev.tick;
+        bool point = true;
+        if (kind == "press") ev.kind = ReplayEvent::Kind::Press;
+        else if (kind == "move") ev.kind = ReplayEvent::Kind::Move;
+        else if (kind == "release") ev.kind = ReplayEvent::Kind::Release;
+        else {
+            point = false;
+            if (kind == "activate") ev.kind = ReplayEvent::Kind::Activate;
+            else if (kind == "deactivate") ev.kind = ReplayEvent::Kind::Deactivate;
+            else if (kind == "back") ev.kind = ReplayEvent::Kind::Back;
+            else return fail("unknown event `" + kind + "`");
+        }
+        if (point && !(ls >> ev.x >> ev.y)) return fail(kind + " needs X and Y");
+        if (point && (!std::isfinite(ev.x) || !std::isfinite(ev.y))) return fail("coordinates must be finite");
+        std::string extra;
+        if (ls >> extra) return fail("unexpected `" + extra + "`");
+        out.push_back(ev);
+    }
+    return true;
+}
+
+std::string defaultContentDir(const std::string& argv0) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
+    for (fs::path p : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content"})
+        if (fs::exists(p / "shell.json", ec)) return p.string();
+    return WM_SOURCE_DIR "/content";
+}
+
+// ---- Game ------------------------------------------------------------------------------------
+
+Game::Game(const ClassRegistry& registry, Services services, std::string contentDir)
+    : services_(services), contentDir_(std::move(contentDir)), stage_(registry, services) {}
+
+bool Game::start() {
+    LoadResult r = loadMovie(contentDir_, "shell");
+    if (!r.movie) {
+        showError(r.error);
+        return false;
+    }
+    shellMovie_ = r.movie;
+    stage_.setFps(r.movie->fps);
+    const Symbol* root = r.movie->root();
+    ClipPtr shell = stage_.instantiate(*root, "shell");
+    stage_.root().addChild(shell);
+    shell_ = shell;
+    stage_.runDueActions(*shell);
+    return true;
+}
+
+void Game::showError(const std::string& message) {
+    error_ = message;
+    stage_.log().write("content error: " + message);
+    // The player sees what went wrong instead of a blank window.
+    errorMovie_ = std::make_shared<Movie>();
+    errorMovie_->file = "error";
+    errorMovie_->contentDir = contentDir_;
+    auto s = std::make_shared<Symbol>();
+    s->name = "error";
+    s->movie = errorMovie_.get();
+    Art bg;
+    bg.kind = ArtKind::Rect;
+    bg.box = {0, 0, 1280, 720};
+    bg.color = "#2b2235";
+    Art title;
+    title.kind = ArtKind::Text;
+    title.box = {80, 120, 1120, 80};
+    title.text = "The game could not start";
+    title.color = "#ffd27a";
+    title.fontSize = 48;
+    Art body = title;
+    body.box = {80, 230, 1120, 400};
+    body.text = message;
+    body.color = "#ffffff";
+    body.fontSize = 26;
+    body.font = "Sans";
+    s->art = {bg, title, body};
+    errorMovie_->symbols["error"] = s;
+    errorMovie_->rootSymbol = "error";
+    ClipPtr c = stage_.instantiate(*s, "error");
+    stage_.root().addChild(c);
+}
+
+void Game::handle(const ReplayEvent& ev) {
+    using K = ReplayEvent::Kind;
+    switch (ev.kind) {
+        case K::Press: stage_.pointerDown(ev.x, ev.y); break;
+        case K::Move: stage_.pointerMove(ev.x, ev.y); break;
+        case K::Release: stage_.pointerUp(ev.x, ev.y); break;
+        case K::Activate: stage_.dispatchLifecycle(LifecycleEvent::Activate); break;
+        case K::Deactivate: stage_.dispatchLifecycle(LifecycleEvent::Deactivate); break;
+        case K::Back: stage_.dispatchLifecycle(LifecycleEvent::KeyDown, kBackKey); break;
+    }
+}
+
+void Game::step() {
+    if (services_.loader) services_.loader->pump();
+    if (services_.adverts) services_.adverts->pump();
+    stage_.tick();
+}
+
+Clip* Game::shell() const {
+    auto c = shell_.lock();
+    return c && c->alive() ? c.get() : nullptr;
+}
+
+Clip* Game::currentLevel() const {
+    Clip* s = shell();
+    if (!s) return nullptr;
+    const std::string& current = s->str("geladenerfilm");
+    if (current.empty() || current == "keiner") return nullptr;
+    return s->clipRef(current + "_mc");
+}
+
+namespace {
+
+nlohmann::json valueJson(const Value& v) {
+    if (auto d = std::get_if<double>(&v)) {
+        if (std::floor(*d) == *d && std::fabs(*d) < 9e15) return static_cast<long long>(*d);
+        return *d;
+    }
+    if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto r = std::get_if<ClipRef>(&v)) {
+        auto c = r->lock();
+        if (c && c->alive()) return c->name();
+    }
+    return nullptr;
+}
+
+nlohmann::json fieldsJson(const Clip& c) {
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& [k, v] : c.fields()) j[k] = valueJson(v);
+    return j;
+}
+
+}  // namespace
+
+std::string Game::dumpState() const {
+    nlohmann::json j;
+    j["tick"] = stage_.tickCount();
+    if (Clip* s = shell()) {
+        nlohmann::json sh = fieldsJson(*s);
+        sh["frame"] = s->currentFrame();
+        for (const char* k : {"currentScore", "geladenerfilm", "musikquelle"})
+            if (!sh.contains(k)) sh[k] = nullptr;
+        j["shell"] = sh;
+    } else {
+        j["shell"] = nullptr;
+    }
+    Clip* level = currentLevel();
+    j["level"] = level ? fieldsJson(*level) : nlohmann::json(nullptr);
+    nlohmann::json store = {{"savedScore", nullptr}};
+    if (services_.store) {
+        auto st = services_.store->open("wendmoor");
+        if (st)
+            if (auto v = st->get("savedScore")) store["savedScore"] = *v;
+    }
+    j["store"] = store;
+    j["log"] = stage_.log().lines();
+    if (!error_.empty()) j["error"] = error_;
+    return j.dump(2) + "\n";
+}
+
+}  // namespace wm

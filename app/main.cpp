@@ -1,1 +1,295 @@
-int main() { return 0; }
+// wendmoor: the game binary. Picks the desktop or the headless platform, runs the shell movie
+// at a fixed 30 ticks per second, and writes screenshots and state dumps on request.
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/app_runner.h"
+#include "runtime/file_store.h"
+#include "runtime/headless/headless_services.h"
+#include "runtime/headless/png_frame.h"
+#include "runtime/raster.h"
+#include "runtime/sdl/sdl_services.h"
+#include "runtime/sdl/sdl_window.h"
+#include "runtime/thread_loader.h"
+
+using namespace wm;
+
+namespace {
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+// What both platforms do at the end of a run.
+int finish(Game& game, const Options& o, Rasteriser& raster) {
+    int rc = 0;
+    if (!o.screenshot.empty()) {
+        std::string err;
+        if (!writeScreenshot(game.stage().root(), raster, o.screenshot, 1280, 720, &err)) {
+            std::fprintf(stderr, "wendmoor: could not write %s: %s\n", o.screenshot.c_str(), err.c_str());
+            rc = 1;
+        }
+    }
+    if (!o.dumpState.empty() && !writeFile(o.dumpState, game.dumpState())) {
+        std::fprintf(stderr, "wendmoor: could not write %s\n", o.dumpState.c_str());
+        rc = 1;
+    }
+    return rc;
+}
+
+// A folder of its own for a headless run without --data-dir, so that runs do not see each
+// other's progress and a replay gives the same result every time.
+struct TempFolder {
+    std::string path;
+    TempFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "wendmoor-XXXXXX").string();
+        if (char* p = mkdtemp(tmpl.data())) path = p;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+int runHeadless(const Options& o, const std::string& contentDir, const ClassRegistry& reg, DebugLog& log,
+                const std::vector<ReplayEvent>& replay) {
+    TempFolder temp;
+    std::string dataDir = o.dataDir.empty() ? temp.path : o.dataDir;
+    HeadlessSound sound;
+    FileStoreService store(dataDir, log);
+    ThreadLoader loader(contentDir, ThreadLoader::Mode::Deterministic);
+    HeadlessPages pages(log);
+    HeadlessAdverts adverts;
+    HeadlessLifecycle lifecycle;
+    CairoRasteriser raster(&log);
+
+    Services s;
+    s.log = &log;
+    s.sound = &sound;
+    s.store = &store;
+    s.loader = &loader;
+    s.pages = &pages;
+    s.adverts = &adverts;
+    s.lifecycle = &lifecycle;
+    s.settings = loadSettings(contentDir, dataDir, log);
+
+    Game game(reg, s, contentDir);
+    game.stage().setArtHitTester(&raster);
+    game.start();
+
+    long long ticks = o.ticks;
+    if (ticks < 0) ticks = replay.empty() ? 90 : static_cast<long long>(replay.back().tick) + 30;
+    std::size_t next = 0;
+    for (long long t = 1; t <= ticks; ++t) {
+        while (next < replay.size() && replay[next].tick <= static_cast<std::uint64_t>(t)) game.handle(replay[next++]);
+        game.step();
+    }
+    return finish(game, o, raster);
+}
+
+// Shows a stand-in for an interstitial advert while the demo advert service says one is up.
+class AdvertStandIn {
+public:
+    AdvertStandIn(Game& game, SdlAdverts& adverts) : game_(game), adverts_(adverts) {
+        movie_ = std::make_shared<Movie>();
+        movie_->file = "advert";
+        auto s = std::make_shared<Symbol>();
+        s->name = "advert";
+        s->movie = movie_.get();
+        Art shade;
+        shade.kind = ArtKind::Rect;
+        shade.box = {-2000, -2000, 5280, 4720};
+        shade.color = "#101820e6";
+        Art card;
+        card.kind = ArtKind::Rect;
+        card.box = {240, 120, 800, 480};
+        card.color = "#f4efe6";
+        card.radius = 24;
+        Art text;
+        text.kind = ArtKind::Text;
+        text.box = {280, 300, 720, 120};
+        text.text = "Advert stand-in\n(tap to close)";
+        text.color = "#2b2235";
+        text.fontSize = 40;
+        text.align = "center";
+        s->art = {shade, card, text};
+        symbol_ = s;
+    }
+    void update() {
+        bool showing = adverts_.demoShowing();
+        if (showing && !clip_) {
+            clip_ = game_.stage().instantiate(*symbol_, "advert_standin");
+            clip_->addPointerHandler(PointerType::Tap, "close", [this](PointerEvent& e) {
+                e.consume();
+                adverts_.closeDemo();
+            });
+            game_.stage().root().addChild(clip_);
+        } else if (!showing && clip_) {
+            game_.stage().root().removeChild(clip_.get());
+            clip_.reset();
+        }
+    }
+
+private:
+    Game& game_;
+    SdlAdverts& adverts_;
+    std::shared_ptr<Movie> movie_;
+    std::shared_ptr<Symbol> symbol_;
+    ClipPtr clip_;
+};
+
+int runDesktop(const Options& o, const std::string& contentDir, const ClassRegistry& reg, DebugLog& log,
+               const std::vector<ReplayEvent>& replay) {
+    std::string why;
+    if (!SdlWindow::displayAvailable(&why)) {
+        std::fprintf(stderr,
+                     "wendmoor: no display to open a window on (%s).\n"
+                     "Run it without a window instead, e.g.:\n"
+                     "  wendmoor --headless --ticks 90 --screenshot out.png\n",
+                     why.c_str());
+        return 2;
+    }
+    std::string dataDir = sdlDataFolder(o.dataDir, log);
+    SdlSound sound(contentDir, log);
+    FileStoreService store(dataDir, log);
+    ThreadLoader loader(contentDir, ThreadLoader::Mode::Desktop);
+    SdlPages pages(log);
+    SdlAdverts adverts(o.demoAdverts);
+    SdlLifecycle lifecycle;
+    CairoRasteriser raster(&log);
+    SdlWindow window(raster);
+    if (!window.ok()) {
+        std::fprintf(stderr, "wendmoor: could not open the window: %s\n", window.error().c_str());
+        return 2;
+    }
+
+    Services s;
+    s.log = &log;
+    s.sound = &sound;
+    s.store = &store;
+    s.loader = &loader;
+    s.pages = &pages;
+    s.adverts = &adverts;
+    s.lifecycle = &lifecycle;
+    s.settings = loadSettings(contentDir, dataDir, log);
+
+    Game game(reg, s, contentDir);
+    game.stage().setArtHitTester(&raster);
+    game.start();
+    AdvertStandIn standIn(game, adverts);
+
+    // Fixed 30 ticks per second; at most a few ticks per frame so a stall does not race the game.
+    const double tickSeconds = 1.0 / game.stage().fps();
+    const int maxTicksPerFrame = 4;
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    std::uint64_t last = SDL_GetPerformanceCounter();
+    double acc = tickSeconds;   // the first frame runs a tick at once
+    std::size_t next = 0;
+    DrawList list;
+    for (;;) {
+        std::uint64_t now = SDL_GetPerformanceCounter();
+        acc += static_cast<double>(now - last) / freq;
+        last = now;
+        bool quit = false;
+        for (const InputEvent& ev : window.poll()) {
+            ReplayEvent r;
+            r.x = ev.x;
+            r.y = ev.y;
+            switch (ev.kind) {
+                case InputEvent::Kind::Quit: quit = true; continue;
+                case InputEvent::Kind::Press: r.kind = ReplayEvent::Kind::Press; break;
+                case InputEvent::Kind::Move: r.kind = ReplayEvent::Kind::Move; break;
+                case InputEvent::Kind::Release: r.kind = ReplayEvent::Kind::Release; break;
+                case InputEvent::Kind::Activate: r.kind = ReplayEvent::Kind::Activate; break;
+                case InputEvent::Kind::Deactivate: r.kind = ReplayEvent::Kind::Deactivate; break;
+                case InputEvent::Kind::Back: r.kind = ReplayEvent::Kind::Back; break;
+            }
+            game.handle(r);
+        }
+        if (quit) break;
+        int ran = 0;
+        while (acc >= tickSeconds && ran < maxTicksPerFrame) {
+            std::uint64_t t = game.stage().tickCount() + 1;
+            while (next < replay.size() && replay[next].tick <= t) game.handle(replay[next++]);
+            sound.pump();
+            game.step();
+            standIn.update();
+            acc -= tickSeconds;
+            ++ran;
+            if (o.ticks >= 0 && static_cast<long long>(game.stage().tickCount()) >= o.ticks) break;
+        }
+        if (ran == maxTicksPerFrame) acc = 0;
+        if (o.ticks >= 0 && static_cast<long long>(game.stage().tickCount()) >= o.ticks) break;
+        buildDrawList(game.stage().root(), list);
+        window.draw(list);
+        if (ran == 0) SDL_Delay(2);
+    }
+    return finish(game, o, raster);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Options o;
+    std::string error;
+    if (!parseOptions(args, o, error)) {
+        std::fprintf(stderr, "wendmoor: %s\n\n%s", error.c_str(), usage().c_str());
+        return 2;
+    }
+    if (o.help) {
+        std::cout << usage();
+        return 0;
+    }
+
+    DebugLog log;
+    std::FILE* logFile = nullptr;
+    if (o.log == "-") {
+        log.setSink(stderr);
+    } else if (!o.log.empty()) {
+        logFile = std::fopen(o.log.c_str(), "w");
+        if (!logFile) {
+            std::fprintf(stderr, "wendmoor: cannot write the log file %s\n", o.log.c_str());
+            return 2;
+        }
+        log.setSink(logFile);
+    }
+
+    std::vector<ReplayEvent> replay;
+    if (!o.replay.empty()) {
+        std::string text;
+        if (!readFile(o.replay, text)) {
+            std::fprintf(stderr, "wendmoor: cannot read the replay %s\n", o.replay.c_str());
+            return 2;
+        }
+        if (!parseReplay(text, replay, error)) {
+            std::fprintf(stderr, "wendmoor: %s: %s\n", o.replay.c_str(), error.c_str());
+            return 2;
+        }
+    }
+
+    std::string contentDir = o.contentDir.empty() ? defaultContentDir(argv[0]) : o.contentDir;
+    ClassRegistry reg;
+    registerGameClasses(reg);
+
+    int rc = o.headless ? runHeadless(o, contentDir, reg, log, replay) : runDesktop(o, contentDir, reg, log, replay);
+    log.setSink(nullptr);
+    if (logFile) std::fclose(logFile);
+    return rc;
+}

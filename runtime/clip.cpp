@@ -455,8 +455,13 @@ void Clip::tween(Prop p, double from, double to, double seconds, Ease e) {
     double fps = stage_->fps();
     addTickHandler(key, [self, key, p, from, to, seconds, e, ticks, fps] {
         double t = ++*ticks / fps;
+        // Ends exactly on `to`: neither the curve's arithmetic nor summed tick times may miss it.
+        if (t >= seconds - 1e-9) {
+            self->setProp(p, to);
+            self->removeTickHandler(key);
+            return;
+        }
         self->setProp(p, ease(e, t, from, to - from, seconds));
-        if (t >= seconds) self->removeTickHandler(key);
     });
 }
 

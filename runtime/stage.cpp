@@ -9,14 +9,14 @@ namespace wm {
 template <class Fn>
 bool HandlerList<Fn>::add(Clip* owner, const std::string& key, Fn fn) {
     if (has(owner, key)) return false;
-    entries_.push_back(Entry{owner, key, std::move(fn), nextSeq_++});
+    entries_.push_back(Entry{owner, owner->ref(), key, std::move(fn), nextSeq_++});
     return true;
 }
 
 template <class Fn>
 bool HandlerList<Fn>::remove(Clip* owner, const std::string& key) {
     for (auto& e : entries_)
-        if (!e.dead && e.owner == owner && e.key == key) {
+        if (!e.dead && e.owner == owner && !e.ref.expired() && e.key == key) {
             e.dead = true;
             if (!running_) compact();
             return true;
@@ -27,7 +27,7 @@ bool HandlerList<Fn>::remove(Clip* owner, const std::string& key) {
 template <class Fn>
 bool HandlerList<Fn>::has(const Clip* owner, const std::string& key) const {
     for (auto& e : entries_)
-        if (!e.dead && e.owner == owner && e.key == key) return true;
+        if (!e.dead && e.owner == owner && !e.ref.expired() && e.key == key) return true;
     return false;
 }
 
@@ -47,7 +47,7 @@ void HandlerList<Fn>::run(Invoke&& invoke) {
     // A deque keeps references stable while handlers append; new entries wait for the next run.
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = entries_[i];
-        if (e.dead || e.seq >= limit) continue;
+        if (e.dead || e.seq >= limit || e.ref.expired()) continue;
         invoke(e);
     }
     if (--running_ == 0) compact();
@@ -57,13 +57,14 @@ template <class Fn>
 std::size_t HandlerList<Fn>::size() const {
     std::size_t n = 0;
     for (auto& e : entries_)
-        if (!e.dead) ++n;
+        if (!e.dead && !e.ref.expired()) ++n;
     return n;
 }
 
 template <class Fn>
 void HandlerList<Fn>::compact() {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.dead; }),
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [](const Entry& e) { return e.dead || e.ref.expired(); }),
                    entries_.end());
 }
 
@@ -98,6 +99,14 @@ ClipPtr Stage::instantiate(const Symbol& symbol, const std::string& name) {
     c->frame_ = 1;
     c->syncChildren();
     c->pendingFrame_ = 1;
+    return c;
+}
+
+ClipPtr Stage::createContainer(const std::string& name) {
+    ClipPtr c = std::make_shared<Clip>();
+    c->stage_ = this;
+    c->name_ = name;
+    c->bornTick_ = tick_;
     return c;
 }
 

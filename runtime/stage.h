@@ -34,6 +34,7 @@ class HandlerList {
 public:
     struct Entry {
         Clip* owner;
+        ClipRef ref;   // a freed owner's address may be reused; the reference tells them apart
         std::string key;
         Fn fn;
         std::uint64_t seq;
@@ -61,6 +62,7 @@ public:
     ~Stage();
 
     DebugLog& log() { return *services_.log; }
+    const DebugLog& log() const { return *services_.log; }
     Services& services() { return services_; }
     const ClassRegistry& registry() const { return registry_; }
     int fps() const { return fps_; }
@@ -74,6 +76,8 @@ public:
     // (and its children's) are due: they run in the next tick's action phase, or at once via
     // runDueActions().
     ClipPtr instantiate(const Symbol& symbol, const std::string& name = "");
+    // An empty container clip made by code (no symbol, one frame), e.g. a level's loader.
+    ClipPtr createContainer(const std::string& name = "");
     // Runs the due frame actions in a subtree, parents before children (between ticks).
     void runDueActions(Clip& subtree);
 

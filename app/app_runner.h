@@ -1,0 +1,76 @@
+#pragma once
+// The game binary's pieces: command line, replays, the running game and its state dump.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/registry.h"
+#include "runtime/stage.h"
+
+namespace wm {
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    long long ticks = -1;          // run this many ticks, then end (-1: until the window closes)
+    std::string replay;            // replay file of input events
+    std::string screenshot;        // PNG written at the end of the run
+    std::string dumpState;         // JSON state written at the end of the run
+    std::string dataDir;           // overrides the per-user data folder
+    std::string log;               // "-" for stderr, or a file
+    std::string level;             // start straight in a level
+    std::string contentDir;        // overrides where the movies are read from
+    bool showZones = false;
+    bool demoAdverts = false;
+};
+
+// Parses the command line; on failure returns false with a message naming the argument.
+bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+std::string usage();
+
+struct ReplayEvent {
+    enum class Kind { Press, Move, Release, Activate, Deactivate, Back };
+    std::uint64_t tick = 0;
+    Kind kind = Kind::Press;
+    double x = 0, y = 0;
+};
+
+// Reads a replay ("TICK press X Y", "TICK move X Y", "TICK release X Y", "TICK activate",
+// "TICK deactivate", "TICK back"; '#' starts a comment). Events must be in tick order.
+bool parseReplay(const std::string& text, std::vector<ReplayEvent>& out, std::string& error);
+
+// Where the movies live when no folder is given: beside the binary, else the source tree.
+std::string defaultContentDir(const std::string& argv0);
+
+// The game on a stage: loads the shell movie and runs it tick by tick. The platform (desktop
+// window or headless) owns the services and hands them in.
+class Game {
+public:
+    Game(const ClassRegistry& registry, Services services, std::string contentDir);
+    // Loads shell.json and puts its root on the stage. On failure the stage shows the error
+    // instead and the log says what was wrong; returns false.
+    bool start();
+    void handle(const ReplayEvent& ev);
+    // Delivers finished loads and advert notices, then runs one tick.
+    void step();
+    Stage& stage() { return stage_; }
+    Clip* shell() const;
+    Clip* currentLevel() const;
+    const std::string& error() const { return error_; }
+    // The state dump of --dump-state.
+    std::string dumpState() const;
+
+private:
+    void showError(const std::string& message);
+
+    Services services_;
+    std::string contentDir_;
+    Stage stage_;
+    std::shared_ptr<const Movie> shellMovie_;
+    std::shared_ptr<Movie> errorMovie_;
+    ClipRef shell_;
+    std::string error_;
+};
+
+}  // namespace wm

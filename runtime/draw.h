@@ -1,0 +1,84 @@
+#pragma once
+// Drawing a display tree: the draw list (what to draw, in order, where) and the renderer that
+// puts it on an SDL_Renderer. The same renderer draws the desktop window and the headless
+// offscreen frames, so a screenshot shows exactly what a player would see.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/clip.h"
+#include "runtime/geometry.h"
+#include "runtime/raster.h"
+#include "runtime/symbol.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace wm {
+
+// One art to draw: in its clip's coordinates, placed on the stage by `matrix`.
+struct DrawItem {
+    const Art* art = nullptr;
+    const Movie* movie = nullptr;
+    Matrix matrix;      // the clip's own coordinates to stage pixels
+    double alpha = 1;   // the product of the alphas down the tree, 0..1
+};
+using DrawList = std::vector<DrawItem>;
+
+// The items of `from` and everything under it in drawing order, bottom first: a clip's own art
+// for its current frame, then its children. Hidden clips are skipped with their subtrees, and so
+// is anything whose alpha comes to 0. The ancestors of `from` give their transform and alpha.
+DrawList buildDrawList(const Clip& from);
+void buildDrawList(const Clip& from, DrawList& out);   // reuses out's storage
+
+// How the 1280 x 720 stage sits in a window: scaled uniformly to fit and centred.
+struct View {
+    static constexpr double kStageWidth = 1280, kStageHeight = 720;
+    double scale = 1, offsetX = 0, offsetY = 0;
+
+    static View fit(int windowWidth, int windowHeight);
+    Point stageToWindow(Point p) const { return {p.x * scale + offsetX, p.y * scale + offsetY}; }
+    Point windowToStage(Point p) const {
+        return scale > 0 ? Point{(p.x - offsetX) / scale, (p.y - offsetY) / scale} : Point{};
+    }
+    Matrix matrix() const { return {scale, 0, 0, scale, offsetX, offsetY}; }
+};
+
+// Draws draw lists as textured quads (two triangles per art with its full affine transform and
+// alpha as the vertex colour). Textures are made from the rasteriser's images and kept while
+// they are used. Nothing is clipped to the stage: art may draw into the margins.
+class Renderer {
+public:
+    Renderer(SDL_Renderer* sdl, Rasteriser& raster);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Colour (0xRRGGBB) of everything no art covers, inside and outside the stage.
+    void setBackground(std::uint32_t rgb) { background_ = rgb; }
+    // Clears the whole output and draws the list; does not present.
+    void draw(const DrawList& list);
+    // The mapping used by the last draw (or for the present output size before any).
+    View view() const;
+    int outputWidth() const;
+    int outputHeight() const;
+    std::size_t textureCount() const { return textures_.size(); }
+
+private:
+    struct Tex {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t lastFrame = 0;
+        std::size_t bytes = 0;
+    };
+    SDL_Texture* texture(const Image& img);
+    void purge();
+
+    SDL_Renderer* sdl_;
+    Rasteriser& raster_;
+    std::uint32_t background_ = 0x000000;
+    std::uint64_t frame_ = 0;
+    std::size_t textureBytes_ = 0;
+    std::unordered_map<std::uint64_t, Tex> textures_;
+};
+
+}  // namespace wm

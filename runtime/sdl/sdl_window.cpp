@@ -1,0 +1,179 @@
+#include "runtime/sdl/sdl_window.h"
+
+namespace wm {
+
+bool SdlWindow::displayAvailable(std::string* why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (why) *why = SDL_GetError();
+        return false;
+    }
+    SDL_Window* w = SDL_CreateWindow("Wendmoor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64, SDL_WINDOW_HIDDEN);
+    if (!w && why) *why = SDL_GetError();
+    if (w) SDL_DestroyWindow(w);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return w != nullptr;
+}
+
+SdlWindow::SdlWindow(Rasteriser& raster, int width, int height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error_ = std::string("cannot start video: ") + SDL_GetError();
+        return;
+    }
+    videoStarted_ = true;
+    // A mouse must not pose as a finger as well, nor a finger as the mouse: each is read once.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    window_ = SDL_CreateWindow("Wendmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        error_ = std::string("cannot open a window: ") + SDL_GetError();
+        return;
+    }
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!sdl_) {
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        software_ = sdl_ != nullptr;
+    }
+    if (!sdl_) {
+        error_ = std::string("cannot make a renderer: ") + SDL_GetError();
+        return;
+    }
+    renderer_ = std::make_unique<Renderer>(sdl_, raster);
+}
+
+SdlWindow::~SdlWindow() {
+    renderer_.reset();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+double SdlWindow::pixelRatioX() const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (sdl_) SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    return ww > 0 && ow > 0 ? static_cast<double>(ow) / ww : 1.0;
+}
+
+double SdlWindow::pixelRatioY() const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (sdl_) SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    return wh > 0 && oh > 0 ? static_cast<double>(oh) / wh : 1.0;
+}
+
+Point SdlWindow::windowToStage(Point p) const {
+    if (!renderer_) return p;
+    return renderer_->view().windowToStage({p.x * pixelRatioX(), p.y * pixelRatioY()});
+}
+
+Point SdlWindow::stageToWindow(Point p) const {
+    if (!renderer_) return p;
+    Point px = renderer_->view().stageToWindow(p);
+    return {px.x / pixelRatioX(), px.y / pixelRatioY()};
+}
+
+bool SdlWindow::fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void SdlWindow::setFullscreen(bool on) {
+    if (window_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void SdlWindow::draw(const DrawList& list) {
+    if (!renderer_) return;
+    renderer_->draw(list);
+    SDL_RenderPresent(sdl_);
+}
+
+void SdlWindow::pointer(InputEvent::Kind kind, Point windowPoint, std::vector<InputEvent>& out) {
+    last_ = windowToStage(windowPoint);
+    out.push_back({kind, last_.x, last_.y});
+}
+
+void SdlWindow::setActive(bool active, std::vector<InputEvent>& out) {
+    if (active == active_) return;   // focus and app events may both report one change
+    active_ = active;
+    if (!active && (mouseDown_ || finger_)) {
+        // A pointer held as the app goes away is let go, so nothing stays pressed on return.
+        out.push_back({InputEvent::Kind::Release, last_.x, last_.y});
+        mouseDown_ = false;
+        finger_.reset();
+    }
+    out.push_back({active ? InputEvent::Kind::Activate : InputEvent::Kind::Deactivate, 0, 0});
+}
+
+void SdlWindow::handle(const SDL_Event& e, std::vector<InputEvent>& out) {
+    using K = InputEvent::Kind;
+    switch (e.type) {
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING:
+        out.push_back({K::Quit, 0, 0});
+        break;
+    case SDL_APP_WILLENTERBACKGROUND:
+        setActive(false, out);
+        break;
+    case SDL_APP_DIDENTERFOREGROUND:
+        setActive(true, out);
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) setActive(true, out);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) setActive(false, out);
+        break;
+    case SDL_KEYDOWN: {
+        if (e.key.repeat) break;
+        SDL_Keycode k = e.key.keysym.sym;
+        if (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
+            setFullscreen(!fullscreen());
+        else if (k == SDLK_ESCAPE || k == SDLK_AC_BACK)
+            out.push_back({K::Back, 0, 0});
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        if (mouseDown_ || finger_) break;
+        mouseDown_ = true;
+        pointer(K::Press, {static_cast<double>(e.button.x), static_cast<double>(e.button.y)}, out);
+        break;
+    case SDL_MOUSEMOTION:
+        // A hovering mouse is no pointer: only a held button moves it.
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+        pointer(K::Move, {static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)}, out);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+        mouseDown_ = false;
+        pointer(K::Release, {static_cast<double>(e.button.x), static_cast<double>(e.button.y)}, out);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        Point p{e.tfinger.x * ww, e.tfinger.y * wh};
+        if (e.type == SDL_FINGERDOWN) {
+            if (mouseDown_ || finger_) break;   // later fingers are not the pointer
+            finger_ = e.tfinger.fingerId;
+            pointer(K::Press, p, out);
+        } else if (finger_ && *finger_ == e.tfinger.fingerId) {
+            if (e.type == SDL_FINGERUP) finger_.reset();
+            pointer(e.type == SDL_FINGERUP ? K::Release : K::Move, p, out);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+std::vector<InputEvent> SdlWindow::poll() {
+    std::vector<InputEvent> out;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e, out);
+    return out;
+}
+
+}  // namespace wm

@@ -1,0 +1,72 @@
+#pragma once
+// The desktop window: an SDL window and renderer, and its input turned into the game's one
+// touch-like pointer in stage pixels plus the lifecycle events the app loop hands to the Stage.
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/draw.h"
+
+namespace wm {
+
+struct InputEvent {
+    enum class Kind { Press, Move, Release, Activate, Deactivate, Back, Quit };
+    Kind kind = Kind::Press;
+    double x = 0, y = 0;   // stage pixels (press, move and release only)
+};
+
+class SdlWindow {
+public:
+    // Whether video starts and a window can be made (no display: false, `why` says what failed).
+    static bool displayAvailable(std::string* why = nullptr);
+
+    explicit SdlWindow(Rasteriser& raster, int width = 1280, int height = 720);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    bool ok() const { return renderer_ != nullptr; }
+    const std::string& error() const { return error_; }
+    bool softwareRenderer() const { return software_; }
+
+    // Everything that happened since the last poll, in order.
+    std::vector<InputEvent> poll();
+    // Turns one SDL event into input events (what poll does with each queued event).
+    void handle(const SDL_Event& e, std::vector<InputEvent>& out);
+
+    // Draws the list and presents it.
+    void draw(const DrawList& list);
+    Renderer& renderer() { return *renderer_; }
+
+    // Window coordinates (as the mouse reports them) to stage pixels and back.
+    Point windowToStage(Point p) const;
+    Point stageToWindow(Point p) const;
+
+    bool fullscreen() const;
+    void setFullscreen(bool on);
+    SDL_Window* sdlWindow() const { return window_; }
+
+private:
+    // Window points to renderer output pixels (they differ on high-density screens).
+    double pixelRatioX() const;
+    double pixelRatioY() const;
+    void pointer(InputEvent::Kind kind, Point windowPoint, std::vector<InputEvent>& out);
+    void setActive(bool active, std::vector<InputEvent>& out);
+
+    bool videoStarted_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    bool software_ = false;
+    std::string error_;
+
+    bool mouseDown_ = false;
+    std::optional<SDL_FingerID> finger_;   // the primary finger while it is down
+    Point last_;                           // last pointer position, stage pixels
+    bool active_ = true;
+};
+
+}  // namespace wm
