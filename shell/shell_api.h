@@ -1,0 +1,36 @@
+#pragma once
+// What the shell's clips (and the levels) use of the shell root. The shell root is the clip of
+// class `wendmoor_shell`; its fields (`currentScore`, `geladenerfilm`, `musikquelle`, the cache
+// flags, the level roots `<level>_mc`, the sound channels) are plain clip fields.
+#include <string>
+
+#include "runtime/clip.h"
+
+namespace wm::shell {
+
+inline constexpr const char* kShellClass = "wendmoor_shell";
+
+// The shell root above a clip: the nearest ancestor (or the clip itself) of the shell's class.
+Clip* shellRoot(Clip& from);
+
+// The score in memory (`currentScore`), 0 when unset.
+int score(const Clip& shell);
+
+// Hides the level buttons under `buttons` (children `mountains1_btn` ... `map5_btn`) that the
+// score has not unlocked and shows the unlocked ones; `tutorial_btn` is always shown.
+void showUnlockedButtons(Clip& buttons, int score);
+
+// Frame of the map's cloud cover for a score: one frame per score, 0 and 1 share frame 1.
+int cloudFrameForScore(int score);
+
+// Stops the channel held in the shell field `channelField` (e.g. "tutorialChannel"). A channel
+// never started or already ended is left alone.
+void stopChannel(Clip& shell, const std::string& channelField);
+
+// Stops every sound the app plays; `musikquelle` stays as it is.
+void stopAllSound(Clip& shell);
+
+// Requests one interstitial advert (`neue_anzeige`).
+void neueAnzeige(Clip& shell);
+
+}  // namespace wm::shell
