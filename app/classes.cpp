@@ -1,4 +1,6 @@
 #include "runtime/registry.h"
+#include "level/level_root.h"
+#include "shell/shell_root.h"
 
 namespace wm {
 
@@ -6,6 +8,8 @@ void registerDemoClasses(ClassRegistry& reg);
 
 void registerGameClasses(ClassRegistry& reg) {
     registerDemoClasses(reg);
+    shell::registerShellClasses(reg);
+    level::registerLevelClasses(reg);
 }
 
 }  // namespace wm

@@ -1,0 +1,123 @@
+#include "level/level_root.h"
+
+#include "runtime/registry.h"
+#include "runtime/stage.h"
+
+namespace wm::level {
+
+namespace {
+
+// The five level roots are one design; these are their differences.
+const LevelDiff kLevels[] = {
+    // class            sets kann_objekt_ablegen  hides joysticklook  hides home_btn
+    {"level_tutorial", false, true, false},
+    {"level_mountains1", false, false, false},
+    {"level_map3", true, true, true},
+    {"level_map4", true, true, false},
+    {"level_map5", true, true, false},
+};
+
+}  // namespace
+
+Clip* LevelRoot::world() const {
+    Clip* cam = child("appcam");
+    return cam ? cam->child("app") : nullptr;
+}
+
+Clip* LevelRoot::shell() const {
+    Clip* box = parent();
+    return box ? box->parent() : nullptr;
+}
+
+void LevelRoot::bindWorld(const char* field, const char* childName) {
+    Clip* w = world();
+    set(field, w ? w->child(childName) : nullptr);
+}
+
+void LevelRoot::setup() {
+    onFrame(1, [this] { start(); });
+    onFrame(2, [this] { standbyStep(); });
+    onFrame(3, [this] {
+        standbyStep();
+        for (const char* n : {"chara", "schatten", "kameraziel"})
+            if (Clip* c = clipRef(n)) c->setPosition(0, 0);
+        set("charazustand", "anland");
+        for (const char* n : {"schatten", "charastaub"})
+            if (Clip* c = clipRef(n)) c->setVisible(true);
+        removeTickHandler("laufensek");
+        removeTickHandler("joystickrandtest");
+        removeTickHandler("wastraegtchara");
+        if (Clip* cam = child("appcam")) cam->removePointerHandler(PointerType::Release, "joystickdrop");
+    });
+    onFrame(4, [this] { play(); });
+    onFrame(5, [this] { stop(); });
+}
+
+void LevelRoot::start() {
+    stop();
+    set("standby", "nein");
+    if (Clip* jump = child("steuerungoben")) jump->setVisible(true);
+    if (SoundService* snd = stage().services().sound) snd->setAmbient(true);
+    if (diff_.hidesHomeButton)
+        if (Clip* s = shell())
+            if (Clip* home = s->child("home_btn")) home->setVisible(false);
+    set("brief", "nicht_ausgeliefert");
+    if (diff_.hidesJoystickLook)
+        if (Clip* look = child("joysticklook")) look->setVisible(false);
+    // The game tracks one pointer only; the engine has no other kind of input.
+    set("tutorialchart", "1");
+    set("durchfernrohrkucken", "nein");
+    set("hittests", "unsichtbar");
+    set("respawnx", 0);
+    set("respawny", 0);
+    bindWorld("kameraziel", "kameraziel");
+    set("plop_radius", 1000);
+    set("charazustand", "anland");
+    set("charaspringen", "nein");
+    set("charablickrichtung", "rechts");
+    set("sprunggeschwindigkeit", 5);
+    set("sprunggeschwindigkeity", num("sprunggeschwindigkeit") * 0.7);
+    set("laufspeed", 4.8);
+    set("laufspeedy", num("laufspeed") * 0.7);
+    bindWorld("chara", "chara");
+    bindWorld("schatten", "schatten");
+    bindWorld("abstopper", "abstopper");
+    bindWorld("charastaub", "staub");
+    bindWorld("charahit", "schatten");
+    set("objektaufnahmeanimation", "nein");
+    set("charatraegt", "nichts");
+    set("charalaufen", "nein");
+    set("zwischenrichtungsfaktor", 0.7);
+    if (diff_.setsKannObjektAblegen) set("kann_objekt_ablegen", "ja");
+    // The stopper box follows the shadow, for the walls' tests.
+    addTickHandler("wastraegtchara", [this] {
+        Clip* stopper = clipRef("abstopper");
+        Clip* shadow = clipRef("schatten");
+        if (stopper && shadow) stopper->setPosition(shadow->x(), shadow->y());
+    });
+    set("steuerbewegung", "nichts");
+    set("charabewegung", "stehen");
+    set("bewrichtung", 1);
+    set("bewrichtungy", 1);
+    set("xyrichtung", "horizontal");
+}
+
+void LevelRoot::standbyStep() {
+    set("standby", "ja");
+    if (Clip* w = world()) w->play();
+    if (Clip* chara = clipRef("chara")) chara->gotoAndStop("standby");
+    if (Clip* w = world())
+        if (Clip* recipient = w->child("empfanger"))
+            for (const char* n : {"brief_blase", "brief_interaktion"})
+                if (Clip* c = recipient->child(n)) c->gotoAndStop("standby");
+}
+
+void registerLevelClasses(ClassRegistry& reg) {
+    for (const LevelDiff& d : kLevels) {
+        LevelDiff row = d;
+        reg.add(d.className, ClassInfo{[row] { return std::make_shared<LevelRoot>(row); },
+                                       {Need::minFrames(5), Need::child("appcam", 1)}});
+    }
+}
+
+}  // namespace wm::level
