@@ -7,6 +7,16 @@ bool SdlWindow::displayAvailable(std::string* why) {
         if (why) *why = SDL_GetError();
         return false;
     }
+    // Without a display SDL falls back to drivers that open windows nobody can see; those only
+    // count when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && SDL_strcmp(asked, driver) == 0)) {
+        if (why) *why = std::string("SDL would fall back to its \"") + driver + "\" driver";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     SDL_Window* w = SDL_CreateWindow("Wendmoor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64, SDL_WINDOW_HIDDEN);
     if (!w && why) *why = SDL_GetError();
     if (w) SDL_DestroyWindow(w);
