@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "runtime/content.h"
+#include "shell/shell_root.h"
 
 namespace wm {
 
@@ -36,7 +37,6 @@ std::string usage() {
            "  --log FILE|-         write the debug log to FILE or stderr\n"
            "  --level NAME         start straight in a level\n"
            "  --content DIR        read the movies from DIR\n"
-           "  --show-zones         draw walls, zones and triggers over the game\n"
            "  --demo-adverts       show a stand-in for interstitial adverts\n"
            "  --help               show this text\n";
 }
@@ -54,7 +54,6 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         };
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--headless") o.headless = true;
-        else if (a == "--show-zones") o.showZones = true;
         else if (a == "--demo-adverts") o.demoAdverts = true;
         else if (a == "--ticks") {
             std::string v;
@@ -148,6 +147,11 @@ bool Game::start() {
     shell_ = shell;
     stage_.runDueActions(*shell);
     return true;
+}
+
+bool Game::startInLevel(const std::string& level) {
+    auto* root = dynamic_cast<shell::ShellRoot*>(shell());
+    return root && root->startInLevel(level);
 }
 
 void Game::showError(const std::string& message) {

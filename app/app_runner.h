@@ -21,7 +21,6 @@ struct Options {
     std::string log;               // "-" for stderr, or a file
     std::string level;             // start straight in a level
     std::string contentDir;        // overrides where the movies are read from
-    bool showZones = false;
     bool demoAdverts = false;
 };
 
@@ -51,6 +50,8 @@ public:
     // Loads shell.json and puts its root on the stage. On failure the stage shows the error
     // instead and the log says what was wrong; returns false.
     bool start();
+    // Starts straight in a level through the shell's slot (false: no such level or no shell).
+    bool startInLevel(const std::string& level);
     void handle(const ReplayEvent& ev);
     // Delivers finished loads and advert notices, then runs one tick.
     void step();
@@ -72,5 +73,14 @@ private:
     ClipRef shell_;
     std::string error_;
 };
+
+class Rasteriser;
+
+// Runs the game without a window for o.ticks ticks (or until the replay is done), feeding the
+// replay; returns the exit code. `dump`, when given, receives the final state dump.
+int runHeadless(const Options& o, const std::string& contentDir, const ClassRegistry& reg, DebugLog& log,
+                const std::vector<ReplayEvent>& replay, std::string* dump = nullptr);
+// The end of any run: the screenshot and the state dump the options ask for.
+int finishRun(Game& game, const Options& o, Rasteriser& raster);
 
 }  // namespace wm

@@ -30,79 +30,6 @@ bool readFile(const std::string& path, std::string& out) {
     return true;
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
-}
-
-// What both platforms do at the end of a run.
-int finish(Game& game, const Options& o, Rasteriser& raster) {
-    int rc = 0;
-    if (!o.screenshot.empty()) {
-        std::string err;
-        if (!writeScreenshot(game.stage().root(), raster, o.screenshot, 1280, 720, &err)) {
-            std::fprintf(stderr, "wendmoor: could not write %s: %s\n", o.screenshot.c_str(), err.c_str());
-            rc = 1;
-        }
-    }
-    if (!o.dumpState.empty() && !writeFile(o.dumpState, game.dumpState())) {
-        std::fprintf(stderr, "wendmoor: could not write %s\n", o.dumpState.c_str());
-        rc = 1;
-    }
-    return rc;
-}
-
-// A folder of its own for a headless run without --data-dir, so that runs do not see each
-// other's progress and a replay gives the same result every time.
-struct TempFolder {
-    std::string path;
-    TempFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "wendmoor-XXXXXX").string();
-        if (char* p = mkdtemp(tmpl.data())) path = p;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
-
-int runHeadless(const Options& o, const std::string& contentDir, const ClassRegistry& reg, DebugLog& log,
-                const std::vector<ReplayEvent>& replay) {
-    TempFolder temp;
-    std::string dataDir = o.dataDir.empty() ? temp.path : o.dataDir;
-    HeadlessSound sound;
-    FileStoreService store(dataDir, log);
-    ThreadLoader loader(contentDir, ThreadLoader::Mode::Deterministic);
-    HeadlessPages pages(log);
-    HeadlessAdverts adverts;
-    HeadlessLifecycle lifecycle;
-    CairoRasteriser raster(&log);
-
-    Services s;
-    s.log = &log;
-    s.sound = &sound;
-    s.store = &store;
-    s.loader = &loader;
-    s.pages = &pages;
-    s.adverts = &adverts;
-    s.lifecycle = &lifecycle;
-    s.settings = loadSettings(contentDir, dataDir, log);
-
-    Game game(reg, s, contentDir);
-    game.stage().setArtHitTester(&raster);
-    game.start();
-
-    long long ticks = o.ticks;
-    if (ticks < 0) ticks = replay.empty() ? 90 : static_cast<long long>(replay.back().tick) + 30;
-    std::size_t next = 0;
-    for (long long t = 1; t <= ticks; ++t) {
-        while (next < replay.size() && replay[next].tick <= static_cast<std::uint64_t>(t)) game.handle(replay[next++]);
-        game.step();
-    }
-    return finish(game, o, raster);
-}
-
 // Shows a stand-in for an interstitial advert while the demo advert service says one is up.
 class AdvertStandIn {
 public:
@@ -191,7 +118,10 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
 
     Game game(reg, s, contentDir);
     game.stage().setArtHitTester(&raster);
-    game.start();
+    if (game.start() && !o.level.empty() && !game.startInLevel(o.level)) {
+        std::fprintf(stderr, "wendmoor: no level called `%s`\n", o.level.c_str());
+        return 2;
+    }
     AdvertStandIn standIn(game, adverts);
 
     // Fixed 30 ticks per second; at most a few ticks per frame so a stall does not race the game.
@@ -240,7 +170,7 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
         window.draw(list);
         if (ran == 0) SDL_Delay(2);
     }
-    return finish(game, o, raster);
+    return finishRun(game, o, raster);
 }
 
 }  // namespace

@@ -85,10 +85,11 @@ namespace {
 
 // Applies one settings file over `s`, key by key. Whatever is wrong with it is logged and
 // leaves the values it would have set.
-void applySettingsFile(const std::filesystem::path& path, Settings& s, DebugLog& log) {
+// The shipped file must be there; the user's override is optional, so its absence is quiet.
+void applySettingsFile(const std::filesystem::path& path, Settings& s, DebugLog& log, bool required) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        log.write("settings file missing: " + path.string());
+        if (required) log.write("settings file missing: " + path.string());
         return;
     }
     std::ifstream in(path, std::ios::binary);
@@ -131,8 +132,8 @@ void applySettingsFile(const std::filesystem::path& path, Settings& s, DebugLog&
 
 Settings loadSettings(const std::string& contentDir, const std::string& dataDir, DebugLog& log) {
     Settings s;
-    applySettingsFile(std::filesystem::path(contentDir) / "settings.json", s, log);
-    if (!dataDir.empty()) applySettingsFile(std::filesystem::path(dataDir) / "settings.json", s, log);
+    applySettingsFile(std::filesystem::path(contentDir) / "settings.json", s, log, true);
+    if (!dataDir.empty()) applySettingsFile(std::filesystem::path(dataDir) / "settings.json", s, log, false);
     return s;
 }
 

@@ -169,7 +169,7 @@ TEST(Settings, UserFileOverridesKeyByKey) {
     unitOverridden.advertUnitId = "unit-user";
 
     const std::vector<Case> cases = {
-        {"no user file", base, std::nullopt, baseValues, {"settings file missing: ", "user/settings.json"}},
+        {"no user file (the usual case, not worth a line)", base, std::nullopt, baseValues, {}},
         {"one key overridden", base, R"({"storePage": "https://example.com/other-store"})", storeOverridden, {}},
         {"empty user object", base, "{}", baseValues, {}},
         {"damaged user file", base, R"({"storePage": )", baseValues, {"settings file damaged: ", "user/settings.json"}},

@@ -1,0 +1,124 @@
+// The game binary's command line, replays and headless runs.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_runner.h"
+
+using namespace wm;
+
+TEST(Options, ParseTheCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string errorPart;
+    };
+    const Case cases[] = {
+        {{}, true, ""},
+        {{"--headless", "--ticks", "90", "--screenshot", "out.png"}, true, ""},
+        {{"--replay", "r.txt", "--dump-state", "d.json", "--data-dir", "/tmp/x", "--log", "-"}, true, ""},
+        {{"--level", "map3", "--demo-adverts", "--content", "c"}, true, ""},
+        {{"--ticks"}, false, "--ticks needs a value"},
+        {{"--ticks", "ten"}, false, "whole number"},
+        {{"--ticks", "-5"}, false, "whole number"},
+        {{"--screenshot", ""}, false, "--screenshot needs a value"},
+        {{"--fullscreen"}, false, "unknown option `--fullscreen`"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        Options o;
+        std::string error;
+        EXPECT_EQ(parseOptions(c.args, o, error), c.ok);
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        }
+    }
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parseOptions({"--headless", "--ticks", "90", "--level", "map5"}, o, error));
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.ticks, 90);
+    EXPECT_EQ(o.level, "map5");
+    EXPECT_NE(usage().find("--headless"), std::string::npos);
+}
+
+TEST(Replay, ParsesEventsAndNamesTheLineOfAnError) {
+    std::vector<ReplayEvent> events;
+    std::string error;
+    ASSERT_TRUE(parseReplay("# a comment\n"
+                            "10 press 640 360   # trailing comment\n"
+                            "\n"
+                            "12 move 650.5 360\n"
+                            "12 release 650.5 360\n"
+                            "40 deactivate\n"
+                            "41 activate\n"
+                            "50 back\n",
+                            events, error))
+        << error;
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].tick, 10u);
+    EXPECT_EQ(events[0].kind, ReplayEvent::Kind::Press);
+    EXPECT_EQ(events[1].x, 650.5);
+    EXPECT_EQ(events[3].kind, ReplayEvent::Kind::Deactivate);
+    EXPECT_EQ(events[5].kind, ReplayEvent::Kind::Back);
+
+    struct Bad {
+        const char* text;
+        const char* part;
+    };
+    const Bad bad[] = {
+        {"10 press 1\n", "line 1: press needs X and Y"},
+        {"1 press 1 1\nx press 1 1\n", "line 2: `x` is not a tick number"},
+        {"5 jump\n", "unknown event `jump`"},
+        {"5 press 1 1\n3 release 1 1\n", "line 2: ticks must not go backwards"},
+        {"5 activate now\n", "unexpected `now`"},
+        {"5 press nan 1\n", "press needs X and Y"},
+        {"5\n", "missing event"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.text);
+        std::vector<ReplayEvent> ev;
+        std::string err;
+        EXPECT_FALSE(parseReplay(b.text, ev, err));
+        EXPECT_NE(err.find(b.part), std::string::npos) << err;
+    }
+}
+
+namespace {
+
+std::string headlessDump(const std::string& replayText, long long ticks) {
+    ClassRegistry reg;
+    registerGameClasses(reg);
+    std::vector<ReplayEvent> replay;
+    std::string error;
+    EXPECT_TRUE(parseReplay(replayText, replay, error)) << error;
+    Options o;
+    o.headless = true;
+    o.ticks = ticks;
+    DebugLog log;
+    std::string dump;
+    EXPECT_EQ(runHeadless(o, WM_SOURCE_DIR "/content", reg, log, replay, &dump), 0);
+    return dump;
+}
+
+}  // namespace
+
+TEST(HeadlessRun, TheSameReplayGivesTheSameGame) {
+    // Taps over a grid of the whole screen, as a player poking at every screen would.
+    std::string replay;
+    int t = 20;
+    for (int y = 60; y < 720; y += 120)
+        for (int x = 80; x < 1280; x += 160, t += 9) {
+            replay += std::to_string(t) + " press " + std::to_string(x) + " " + std::to_string(y) + "\n";
+            replay += std::to_string(t + 2) + " release " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        }
+    std::string first = headlessDump(replay, 650);
+    std::string second = headlessDump(replay, 650);
+    EXPECT_EQ(first, second);
+    nlohmann::json j = nlohmann::json::parse(first);
+    EXPECT_EQ(j["tick"], 650);
+    EXPECT_TRUE(j.contains("shell") && j.contains("level") && j.contains("store") && j.contains("log"));
+    EXPECT_NE(first, headlessDump("", 650)) << "the input must make a difference";
+}
