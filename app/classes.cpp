@@ -1,14 +1,19 @@
-#include "runtime/registry.h"
 #include "level/level_root.h"
+#include "runtime/registry.h"
+#include "shell/info.h"
+#include "shell/map.h"
+#include "shell/menus.h"
 #include "shell/shell_root.h"
+#include "shell/story.h"
 
 namespace wm {
 
-void registerDemoClasses(ClassRegistry& reg);
-
 void registerGameClasses(ClassRegistry& reg) {
-    registerDemoClasses(reg);
     shell::registerShellClasses(reg);
+    shell::registerStoryClasses(reg);
+    shell::registerMapClasses(reg);
+    shell::registerMenuClasses(reg);
+    shell::registerInfoClasses(reg);
     level::registerLevelClasses(reg);
 }
 

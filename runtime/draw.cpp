@@ -123,6 +123,7 @@ void Renderer::draw(const DrawList& list) {
 
     View v = view();
     Matrix viewM = v.matrix();
+    const Rect output{0, 0, double(outputWidth()), double(outputHeight())};
     // Consecutive quads with the same texture go to the GPU in one call.
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
@@ -141,6 +142,10 @@ void Renderer::draw(const DrawList& list) {
         // Rasterise at the larger of the two axis scales so the art is never magnified.
         double scale = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
         if (!(scale > 0)) continue;
+        // Art wholly off the output is neither rasterised nor drawn (a zoomed map is mostly
+        // off screen).
+        const Rect outer = m.mapRect(item.art->box);
+        if (!outer.intersects(output)) continue;
         const Image* img = raster_.image(*item.art, *item.movie, scale);
         if (!img) continue;
         SDL_Texture* tex = texture(*img);
@@ -154,7 +159,6 @@ void Renderer::draw(const DrawList& list) {
         SDL_Color col{255, 255, 255, a};
         // SDL's software triangle filler overflows on large textured triangles (it crashes on
         // a full-stage picture), so big quads are drawn as a grid of smaller cells.
-        Rect outer = m.mapRect(b);
         int cols = std::clamp(static_cast<int>(std::ceil(std::max(outer.w, double(img->width)) / kCellPixels)), 1, 64);
         int rows = std::clamp(static_cast<int>(std::ceil(std::max(outer.h, double(img->height)) / kCellPixels)), 1, 64);
         int base = static_cast<int>(verts.size());

@@ -1,0 +1,99 @@
+// The front end played through the real content by taps only: story, menu, map, a level and
+// back, and the end of the game through the credits.
+#include "tests/game_fixture.h"
+
+using namespace wm;
+using wm::testing::GameFixture;
+
+class ShellFlow : public GameFixture {};
+
+TEST_F(ShellFlow, AFreshStartReachesTheMapByTaps) {
+    boot();
+    playToMap();
+    EXPECT_EQ(shell().str("geladenerfilm"), "keiner");
+    EXPECT_EQ(shell().num("currentScore"), 0);
+    EXPECT_TRUE(log.contains("No saved data yet."));
+    EXPECT_FALSE(playing("introChannel"));
+    EXPECT_FALSE(playing("menuChannel"));
+    EXPECT_TRUE(playing("menuzweiChannel"));
+    Clip* layer = find("map/maponly");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->child("tutorial_btn")->visible());
+    for (const char* b : {"mountains1_btn", "map3_btn", "map4_btn", "map5_btn"}) EXPECT_FALSE(layer->child(b)->visible()) << b;
+    EXPECT_EQ(savedScore(), std::nullopt) << "nothing is written before a level is completed";
+}
+
+TEST_F(ShellFlow, LettingTheStoryRunLeadsToTheMenuToo) {
+    boot();
+    until([&] { return shellRestsOn(322); }, 2400, "the story to end by itself");
+    EXPECT_TRUE(playing("menuChannel"));
+}
+
+TEST_F(ShellFlow, TheTutorialFlightLoadsTheLevelAndTheMenuLeadsBack) {
+    boot();
+    playToMap();
+    Clip* layer = find("map/maponly");
+    Clip* button = layer->child("tutorial_btn");
+    tap(*button);
+    until([&] { return shellRestsOn(403); }, 400, "the flight into the tutorial");
+    until([&] { return layer->currentLabel() == "gamegeladen" && !layer->isPlaying(); }, 100,
+          "the map to rest while the level runs");
+    Clip* level = shell().clipRef("tutorial_mc");
+    ASSERT_NE(level, nullptr) << "the level movie is loaded";
+    EXPECT_EQ(level->currentFrame(), 1);
+    EXPECT_EQ(level->str("standby"), "nein");
+    EXPECT_TRUE(playing("tutorialChannel"));
+    EXPECT_FALSE(playing("menuzweiChannel"));
+    Clip* home = shell().child("home_btn");
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->visible());
+    EXPECT_EQ(shell().childIndex(home), 2);
+    EXPECT_EQ(shell().childIndex(shell().clipRef("tutorialLoader")), 1);
+
+    // The zoomed map neither covers the level nor catches its taps.
+    Clip* hitMid = stage().hitTest(640, 400);
+    EXPECT_TRUE(hitMid == nullptr || !find("map")->contains(hitMid)) << "the map caught a tap over the level";
+
+    tap(*home->child("menu_btn"));
+    until([&] { return home->currentFrame() == 90 && !home->isPlaying(); }, 200, "the in-level menu to open");
+    tap(*home->child("map_btn"));
+    EXPECT_FALSE(playing("tutorialChannel")) << "the map button silences the tutorial at once";
+    until([&] { return shellRestsOn(401); }, 400, "the return to the map");
+    EXPECT_EQ(level->currentFrame(), 5);
+    EXPECT_EQ(level->str("standby"), "ja");
+    EXPECT_TRUE(playing("menuzweiChannel"));
+    until([&] { return layer->currentLabel() == "mapgeladen" && !layer->isPlaying(); }, 200, "the map to settle");
+    tick(31);   // the one-second zoom back
+    EXPECT_NEAR(find("map")->scaleX(), 1.0, 1e-9);
+
+    // The second visit restarts the kept level and plays its second channel.
+    tap(*button);
+    until([&] { return shellRestsOn(404); }, 400, "the flight to the reload label");
+    EXPECT_EQ(shell().clipRef("tutorial_mc"), level);
+    EXPECT_EQ(level->currentFrame(), 1);
+    EXPECT_TRUE(playing("tutorialChannelzwei"));
+    EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "level_tutorial"), 1) << "the file is read once";
+}
+
+TEST_F(ShellFlow, TheEndOfTheGameRunsTheCreditsAndRestsOnTheMainMenu) {
+    boot();
+    playToMap();
+    // The last level's closing sequence sends the shell here.
+    shell().gotoAndPlay("ende");
+    std::vector<int> waits;
+    until(
+        [&] {
+            int f = shell().currentFrame();
+            if (!shell().isPlaying() && (f == 660 || f == 706 || f == 911 || f == 912) &&
+                (waits.empty() || waits.back() != f))
+                waits.push_back(f);
+            return shellRestsOn(322);
+        },
+        8000, "the credits to end");
+    EXPECT_EQ(waits, (std::vector<int>{660, 706, 911, 912}));
+    EXPECT_TRUE(playing("menuChannel"));
+    // And the menu leads to the map again, loading progress a second time.
+    tap(*find("interact"));
+    until([&] { return shellRestsOn(401); }, 400, "the map again");
+    EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "No saved data yet."), 2);
+}
