@@ -1,4 +1,5 @@
 #include "level/level_root.h"
+#include "level/walls.h"
 #include "runtime/registry.h"
 #include "shell/info.h"
 #include "shell/map.h"
@@ -15,6 +16,8 @@ void registerGameClasses(ClassRegistry& reg) {
     shell::registerMenuClasses(reg);
     shell::registerInfoClasses(reg);
     level::registerLevelClasses(reg);
+    level::registerWallClasses(reg);
+    level::registerWalkClasses(reg);
 }
 
 }  // namespace wm

@@ -1,5 +1,10 @@
 #include "level/level_root.h"
 
+#include "level/character.h"
+#include "level/joystick.h"
+#include "level/jumping.h"
+#include "level/level_api.h"
+#include "objects/goals/control_lock.h"
 #include "runtime/registry.h"
 #include "runtime/stage.h"
 
@@ -18,6 +23,36 @@ const LevelDiff kLevels[] = {
 };
 
 }  // namespace
+
+// ---- what every level object uses (level_api.h) ---------------------------------------------
+
+bool isLevelRootClass(const std::string& className) {
+    for (const LevelDiff& d : kLevels)
+        if (className == d.className) return true;
+    return false;
+}
+
+Clip* levelRoot(Clip& c) {
+    for (Clip* p = &c; p; p = p->parent())
+        if (isLevelRootClass(p->className())) return p;
+    return nullptr;
+}
+
+Clip* levelWorld(Clip& c) {
+    Clip* root = levelRoot(c);
+    Clip* cam = root ? root->child("appcam") : nullptr;
+    return cam ? cam->child("app") : nullptr;
+}
+
+bool fieldIs(const Clip* root, const std::string& field, const std::string& word) {
+    return root && root->has(field) && root->str(field) == word;
+}
+
+double fieldNum(const Clip* root, const std::string& field, double fallback) {
+    return root && root->has(field) ? root->num(field) : fallback;
+}
+
+// ---- the level root -------------------------------------------------------------------------
 
 Clip* LevelRoot::world() const {
     Clip* cam = child("appcam");
@@ -46,6 +81,9 @@ void LevelRoot::setup() {
             if (Clip* c = clipRef(n)) c->setVisible(true);
         removeTickHandler("laufensek");
         removeTickHandler("joystickrandtest");
+        // The zone test kept the direction handlers; without it one would outlive the visit and
+        // step the character once after the next start.
+        removeDirectionHandlers(*this);
         removeTickHandler("wastraegtchara");
         if (Clip* cam = child("appcam")) cam->removePointerHandler(PointerType::Release, "joystickdrop");
     });
@@ -100,6 +138,9 @@ void LevelRoot::start() {
     set("bewrichtung", 1);
     set("bewrichtungy", 1);
     set("xyrichtung", "horizontal");
+    registerSpringen(*this);
+    // The walk step, the joystick's press and releases, then the zone test: the tick order.
+    registerJoystickHandlers(*this);
 }
 
 void LevelRoot::standbyStep() {
@@ -118,6 +159,13 @@ void registerLevelClasses(ClassRegistry& reg) {
         reg.add(d.className, ClassInfo{[row] { return std::make_shared<LevelRoot>(row); },
                                        {Need::minFrames(5), Need::child("appcam", 1)}});
     }
+}
+
+void registerWalkClasses(ClassRegistry& reg) {
+    registerJoystickClasses(reg);
+    registerJumpClasses(reg);
+    registerCharacterClasses(reg);
+    goals::registerLockClasses(reg);
 }
 
 }  // namespace wm::level

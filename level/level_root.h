@@ -36,5 +36,7 @@ private:
 };
 
 void registerLevelClasses(ClassRegistry& reg);
+// The joystick, jumping, the character's poses and the control lock.
+void registerWalkClasses(ClassRegistry& reg);
 
 }  // namespace wm::level
