@@ -1,3 +1,4 @@
+#include "level/camera.h"
 #include "level/level_root.h"
 #include "level/walls.h"
 #include "runtime/registry.h"
@@ -18,6 +19,7 @@ void registerGameClasses(ClassRegistry& reg) {
     level::registerLevelClasses(reg);
     level::registerWallClasses(reg);
     level::registerWalkClasses(reg);
+    level::registerCameraClasses(reg);
 }
 
 }  // namespace wm
