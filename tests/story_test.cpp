@@ -31,8 +31,16 @@ public:
     }
 };
 
-// The shell's timeline with the story's clips on the frames the shell movie gives them.
-const char* kShellMovie = R"({
+// The shell's timeline with the story's clips on the frames the shell movie gives them. Two
+// pairs may come in either drawing order: the story clip and the title, the opening cards and
+// the walk home.
+std::string shellMovie(bool storyOverTitle, bool cardsOverWalk) {
+    const std::string story = R"({ "name": "geschichte", "symbol": "the_whole_story_3", "frames": [1, 321] },)";
+    const std::string title = R"({ "name": "titel", "symbol": "story_title", "frames": [122, 321] },
+        { "name": "partikel", "symbol": "test_particles_152", "frames": [122, 321] },)";
+    const std::string cards = R"({ "name": "abspann_eins", "symbol": "outro_1_142", "frames": [589, 660] },)";
+    const std::string walk = R"({ "name": "abspann_reise", "symbol": "outro_sequenze_140", "frames": [589, 706] },)";
+    return R"({
   "root": "shell_root",
   "import": ["shell_story.json"],
   "symbols": {
@@ -41,13 +49,10 @@ const char* kShellMovie = R"({
       "scenes": [ { "name": "menu", "frame": 322 }, { "name": "outro", "frame": 589 } ],
       "labels": { "startgame": 122 },
       "children": [
-        { "name": "titel", "symbol": "story_title", "frames": [122, 321] },
-        { "name": "partikel", "symbol": "test_particles_152", "frames": [122, 321] },
-        { "name": "geschichte", "symbol": "the_whole_story_3", "frames": [1, 321] },
+        )" + (storyOverTitle ? title + story : story + title) + R"(
         { "name": "vorderseite", "symbol": "vorderseite", "frames": [322, 400] },
         { "name": "interact", "symbol": "interact", "frames": [322, 400] },
-        { "name": "abspann_reise", "symbol": "outro_sequenze_140", "frames": [589, 706] },
-        { "name": "abspann_eins", "symbol": "outro_1_142", "frames": [589, 660] },
+        )" + (cardsOverWalk ? walk + cards : cards + walk) + R"(
         { "name": "abspann_zwei", "symbol": "outro_2", "frames": [707, 911] },
         { "name": "ende", "symbol": "the_end_ani_155", "frames": [912, 977] },
         { "name": "buehne", "symbol": "Bühne_67" },
@@ -56,6 +61,7 @@ const char* kShellMovie = R"({
     }
   }
 })";
+}
 
 // A full-screen tap catcher under a layer of particles (the layer's symbol is filled in). The
 // stand-in layer has a leaf that would take taps if the class left it alone.
@@ -89,6 +95,20 @@ Point centreOnScreen(const Rect& r) {
     return {(x0 + x1) / 2, (y0 + y1) / 2};
 }
 
+// What the screen shows at a few points, sampled across it.
+std::vector<std::uint32_t> sample(OffscreenFrame& frame) {
+    std::vector<std::uint32_t> out;
+    for (int y = 20; y < 720; y += 80)
+        for (int x = 20; x < 1280; x += 80) out.push_back(frame.pixel(x, y));
+    return out;
+}
+
+int channelGap(std::uint32_t a, std::uint32_t b) {
+    int gap = 0;
+    for (int shift : {0, 8, 16}) gap = std::max(gap, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    return gap;
+}
+
 class StoryTest : public ::testing::Test {
 protected:
     void boot(const std::string& text) {
@@ -104,7 +124,7 @@ protected:
         stage_->root().addChild(root_);
         stage_->runDueActions(*root_);
     }
-    void SetUp() override { boot(kShellMovie); }
+    void SetUp() override { boot(shellMovie(false, false)); }
 
     void ticks(int n) {
         for (int i = 0; i < n; ++i) stage_->tick();
@@ -390,20 +410,6 @@ TEST_F(StoryTest, EachCreditsWaitIsReleasedByItsClipAndTheFadeEndsThem) {
     EXPECT_FALSE(complained()) << log_.lines().front();
 }
 
-// What the screen shows at a few points, sampled across it.
-std::vector<std::uint32_t> sample(OffscreenFrame& frame) {
-    std::vector<std::uint32_t> out;
-    for (int y = 20; y < 720; y += 80)
-        for (int x = 20; x < 1280; x += 80) out.push_back(frame.pixel(x, y));
-    return out;
-}
-
-int channelGap(std::uint32_t a, std::uint32_t b) {
-    int gap = 0;
-    for (int shift : {0, 8, 16}) gap = std::max(gap, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
-    return gap;
-}
-
 TEST_F(StoryTest, TheFadeIsBlackWhenItReleasesTheShellAndGoneOnTheMenu) {
     CairoRasteriser raster(&log_);
     OffscreenFrame frame(raster);
@@ -424,24 +430,92 @@ TEST_F(StoryTest, TheFadeIsBlackWhenItReleasesTheShellAndGoneOnTheMenu) {
     for (std::uint32_t px : sample(frame)) EXPECT_GT(channelGap(px, 0x000000), 30) << "part of the menu stays dark";
 }
 
-TEST_F(StoryTest, TheTitleHandsOverToTheFrontPageWithoutASeam) {
-    CairoRasteriser raster(&log_);
-    OffscreenFrame frame(raster);
-    ASSERT_TRUE(frame.ok()) << frame.error();
-    Clip* skip = part("geschichte")->child("tatsch");
-    ASSERT_NE(skip, nullptr);
-    tap(centre(skip->stageBounds()));
+// ---- handovers on the screen ---------------------------------------------------------
+
+struct DrawingOrder {
+    const char* what;
+    bool storyOverTitle;
+    bool cardsOverWalk;
+};
+
+void PrintTo(const DrawingOrder& o, std::ostream* os) { *os << o.what; }
+
+class Handover : public StoryTest, public ::testing::WithParamInterface<DrawingOrder> {
+protected:
+    void SetUp() override {
+        boot(shellMovie(GetParam().storyOverTitle, GetParam().cardsOverWalk));
+        ASSERT_TRUE(frame_.ok()) << frame_.error();
+    }
+    std::vector<std::uint32_t> shot() {
+        frame_.draw(stage_->root());
+        return sample(frame_);
+    }
+    void expectSame(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after,
+                    const char* where) {
+        ASSERT_EQ(before.size(), after.size());
+        for (std::size_t i = 0; i < before.size(); ++i)
+            EXPECT_LE(channelGap(before[i], after[i]), 8) << "sample " << i << ": the picture jumps " << where;
+    }
+
+    CairoRasteriser raster_{&log_};
+    OffscreenFrame frame_{raster_};
+};
+
+TEST_P(Handover, ASkipFadesThroughCreamIntoTheTitle) {
+    tap(centre(kScreen));
+    ASSERT_EQ(root().currentFrame(), 122);
+    ticks(11);
+    // The gust of leaves may blow over it; the passage is what is looked at here.
+    part("partikel")->setVisible(false);
+    for (std::uint32_t px : shot()) EXPECT_LE(channelGap(px, 0xfff6e4), 12) << "the passage is not cream";
+    ticks(60);
+    part("partikel")->setVisible(true);
+    int cream = 0, other = 0;
+    for (std::uint32_t px : shot()) (channelGap(px, 0xfff6e4) <= 12 ? cream : other)++;
+    EXPECT_GT(other, cream) << "the cream does not lift off the title";
+}
+
+TEST_P(Handover, TheTitlesLastFrameIsTheFrontPagesFirst) {
+    tap(centre(kScreen));
     ticks(321 - 122);
     ASSERT_EQ(root().currentFrame(), 321);
-    frame.draw(stage_->root());
-    std::vector<std::uint32_t> title = sample(frame);
+    std::vector<std::uint32_t> title = shot();
     ticks(1);
     ASSERT_EQ(root().currentFrame(), 322);
-    frame.draw(stage_->root());
-    std::vector<std::uint32_t> front = sample(frame);
-    for (std::size_t i = 0; i < title.size(); ++i)
-        EXPECT_LE(channelGap(title[i], front[i]), 8) << "sample " << i << ": the picture jumps at the main menu";
+    expectSame(title, shot(), "at the main menu");
 }
+
+TEST_P(Handover, TheOpeningCardsShowAndTheWalkGoesOnWhenTheyLeave) {
+    root().gotoAndPlay(1, "outro");
+    Clip* cards = part("abspann_eins");
+    Clip* walk = part("abspann_reise");
+    ASSERT_TRUE(cards && walk);
+    ClipRef kept = cards->ref();
+    ticks(150);
+    frame_.draw(stage_->root());
+    EXPECT_LE(channelGap(frame_.pixel(270, 170), 0xfff6e4), 16) << "the title card is hidden";
+
+    // On the last frame the two clips share, each alone shows the same walk: whichever lies
+    // on top, nothing jumps when the cards leave.
+    ticks(699 - 150);
+    ASSERT_EQ(cards->currentFrame(), 700);
+    walk->setVisible(false);
+    std::vector<std::uint32_t> cardsAlone = shot();
+    walk->setVisible(true);
+    cards->setVisible(false);
+    std::vector<std::uint32_t> walkAlone = shot();
+    cards->setVisible(true);
+    expectSame(cardsAlone, walkAlone, "between the two walks");
+    ticks(1);
+    ASSERT_TRUE(kept.expired() || !kept.lock()->alive()) << "the cards outlived their span";
+    for (std::uint32_t px : shot()) EXPECT_GT(channelGap(px, 0x000000), 30) << "the walk went dark";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, Handover,
+    ::testing::Values(DrawingOrder{"story_under_title_cards_under_walk", false, false},
+                      DrawingOrder{"story_over_title_cards_over_walk", true, true}),
+    [](const ::testing::TestParamInfo<DrawingOrder>& p) { return std::string(p.param.what); });
 
 // Not a check: with WM_STORY_SHOTS set to a folder, writes pictures of the story, the title,
 // the front page and the credits there, to look at.
