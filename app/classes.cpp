@@ -1,6 +1,7 @@
 #include "level/camera.h"
 #include "level/level_root.h"
 #include "level/walls.h"
+#include "objects/goals/delivery.h"
 #include "runtime/registry.h"
 #include "shell/info.h"
 #include "shell/map.h"
@@ -20,6 +21,7 @@ void registerGameClasses(ClassRegistry& reg) {
     level::registerWallClasses(reg);
     level::registerWalkClasses(reg);
     level::registerCameraClasses(reg);
+    goals::registerGoalClasses(reg);
 }
 
 }  // namespace wm
