@@ -61,7 +61,9 @@ Clip* InteractionZone::button() const {
 void InteractionZone::showButton(bool shown) {
     Clip* b = button();
     const char* label = shown ? "erscheint" : "verschwindet";
-    if (b && b->currentLabel() != label) b->gotoAndStop(label);
+    // The button's two labels are states, not animations: sending it to the one it shows only
+    // stops it there, so a button that starts out playing is held too.
+    if (b) b->gotoAndStop(label);
 }
 
 bool InteractionZone::shadowInside(const Clip& levelRoot) const {
