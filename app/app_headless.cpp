@@ -37,6 +37,28 @@ struct TempFolder {
 
 }  // namespace
 
+HeadlessPlatform::HeadlessPlatform(const std::string& content, const std::string& data, DebugLog& l)
+    : log(l),
+      contentDir(content),
+      dataDir(data),
+      store(data, l),
+      loader(content, ThreadLoader::Mode::Deterministic),
+      pages(l),
+      raster(&l) {}
+
+Services HeadlessPlatform::services() {
+    Services s;
+    s.log = &log;
+    s.sound = &sound;
+    s.store = &store;
+    s.loader = &loader;
+    s.pages = &pages;
+    s.adverts = &adverts;
+    s.lifecycle = &lifecycle;
+    s.settings = loadSettings(contentDir, dataDir, log);
+    return s;
+}
+
 // What both platforms do at the end of a run.
 int finishRun(Game& game, const Options& o, Rasteriser& raster) {
     int rc = 0;
@@ -58,26 +80,11 @@ int runHeadless(const Options& o, const std::string& contentDir, const ClassRegi
                 const std::vector<ReplayEvent>& replay, std::string* dump) {
     TempFolder temp;
     std::string dataDir = o.dataDir.empty() ? temp.path : o.dataDir;
-    HeadlessSound sound;
-    FileStoreService store(dataDir, log);
-    ThreadLoader loader(contentDir, ThreadLoader::Mode::Deterministic);
-    HeadlessPages pages(log);
-    HeadlessAdverts adverts;
-    HeadlessLifecycle lifecycle;
-    CairoRasteriser raster(&log);
-
-    Services s;
-    s.log = &log;
-    s.sound = &sound;
-    s.store = &store;
-    s.loader = &loader;
-    s.pages = &pages;
-    s.adverts = &adverts;
-    s.lifecycle = &lifecycle;
-    s.settings = loadSettings(contentDir, dataDir, log);
+    HeadlessPlatform platform(contentDir, dataDir, log);
+    Services s = platform.services();
 
     Game game(reg, s, contentDir);
-    game.stage().setArtHitTester(&raster);
+    game.stage().setArtHitTester(&platform.raster);
     if (game.start() && !o.level.empty() && !game.startInLevel(o.level)) {
         std::fprintf(stderr, "wendmoor: no level called `%s`\n", o.level.c_str());
         return 2;
@@ -91,7 +98,7 @@ int runHeadless(const Options& o, const std::string& contentDir, const ClassRegi
         game.step();
     }
     if (dump) *dump = game.dumpState();
-    return finishRun(game, o, raster);
+    return finishRun(game, o, platform.raster);
 }
 
 

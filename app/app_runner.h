@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/file_store.h"
+#include "runtime/headless/headless_services.h"
+#include "runtime/raster.h"
 #include "runtime/registry.h"
 #include "runtime/stage.h"
+#include "runtime/thread_loader.h"
 
 namespace wm {
 
@@ -74,7 +78,22 @@ private:
     std::string error_;
 };
 
-class Rasteriser;
+// The headless services in one place: recorded sound, pages and adverts, a store in `dataDir`,
+// a loader that delivers at the next step, and a rasteriser for hit tests and screenshots.
+struct HeadlessPlatform {
+    HeadlessPlatform(const std::string& contentDir, const std::string& dataDir, DebugLog& log);
+    Services services();
+
+    DebugLog& log;
+    std::string contentDir, dataDir;
+    HeadlessSound sound;
+    FileStoreService store;
+    ThreadLoader loader;
+    HeadlessPages pages;
+    HeadlessAdverts adverts;
+    HeadlessLifecycle lifecycle;
+    CairoRasteriser raster;
+};
 
 // Runs the game without a window for o.ticks ticks (or until the replay is done), feeding the
 // replay; returns the exit code. `dump`, when given, receives the final state dump.
