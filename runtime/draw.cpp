@@ -120,6 +120,7 @@ void Renderer::draw(const DrawList& list) {
     ++frame_;
     SDL_SetRenderDrawColor(sdl_, (background_ >> 16) & 0xff, (background_ >> 8) & 0xff, background_ & 0xff, 255);
     SDL_RenderClear(sdl_);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);   // for the plain colours below
 
     View v = view();
     Matrix viewM = v.matrix();
@@ -148,15 +149,23 @@ void Renderer::draw(const DrawList& list) {
         if (!outer.intersects(output)) continue;
         const Image* img = raster_.image(*item.art, *item.movie, scale);
         if (!img) continue;
-        SDL_Texture* tex = texture(*img);
-        if (!tex) continue;
+        // A one-pixel picture is a plain colour: drawn untextured in that colour, since SDL's
+        // software renderer samples a one-texel texture wrongly on mirrored or rotated quads.
+        const bool solid = img->width == 1 && img->height == 1;
+        SDL_Texture* tex = solid ? nullptr : texture(*img);
+        if (!solid && !tex) continue;
         if (tex != batch) {
             flush();
             batch = tex;
         }
         const Rect& b = item.art->box;
-        Uint8 a = static_cast<Uint8>(std::lround(clamp01(item.alpha) * 255));
-        SDL_Color col{255, 255, 255, a};
+        double alpha = clamp01(item.alpha);
+        SDL_Color col{255, 255, 255, static_cast<Uint8>(std::lround(alpha * 255))};
+        if (solid) {
+            std::uint32_t px = img->pixels[0];
+            col = {static_cast<Uint8>(px >> 16), static_cast<Uint8>(px >> 8), static_cast<Uint8>(px),
+                   static_cast<Uint8>(std::lround((px >> 24) * alpha))};
+        }
         // SDL's software triangle filler overflows on large textured triangles (it crashes on
         // a full-stage picture), so big quads are drawn as a grid of smaller cells.
         int cols = std::clamp(static_cast<int>(std::ceil(std::max(outer.w, double(img->width)) / kCellPixels)), 1, 64);

@@ -459,6 +459,9 @@ TEST_F(FrameTest, DrawsRectsTransformsAndAlphaWhereTheyBelong) {
     wm::Clip& group = spawn(stage->root(), "white", "group", 800, 400);
     group.setScaleX(2);
     group.setScaleY(0.5);   // 200 x 50
+    // A plain colour far wider than the frame, mirrored: spans x 1200..3600 once flipped.
+    artSym("wide", shape(ArtKind::Rect, {-2400, 0, 2400, 60}, "#00ffff"));
+    spawn(stage->root(), "wide", "wide", 1200, 600).setScaleX(-1);
 
     struct Probe {
         const char* what;
@@ -478,6 +481,8 @@ TEST_F(FrameTest, DrawsRectsTransformsAndAlphaWhereTheyBelong) {
         {"svg hole", 450, 450, 0x000000},
         {"scaled clip inside", 990, 440, 0xffffff},
         {"scaled clip below its height", 990, 460, 0x000000},
+        {"wide mirrored plain colour", 1250, 630, 0x00ffff},
+        {"left of the mirrored colour", 1150, 630, 0x000000},
     };
     wm::OffscreenFrame frame(raster);
     ASSERT_TRUE(frame.ok()) << frame.error();
@@ -728,6 +733,7 @@ TEST_F(WindowTest, DrawsThroughTheSameRenderer) {
     ASSERT_TRUE(window.ok()) << window.error();
     wm::Movie movie;
     Art a = shape(ArtKind::Rect, {0, 0, 1280, 720}, "#ff0000");
+    a.radius = 12;   // a picture, not a plain colour, so it needs a texture
     wm::DrawList list{{&a, &movie, {}, 1}};
     window.draw(list);
     EXPECT_EQ(window.renderer().textureCount(), 1u);
