@@ -63,9 +63,17 @@ Services HeadlessPlatform::services() {
 int finishRun(Game& game, const Options& o, Rasteriser& raster) {
     int rc = 0;
     if (!o.screenshot.empty()) {
-        std::string err;
-        if (!writeScreenshot(game.stage().root(), raster, o.screenshot, 1280, 720, &err)) {
-            std::fprintf(stderr, "wendmoor: could not write %s: %s\n", o.screenshot.c_str(), err.c_str());
+        OffscreenFrame frame(raster);
+        DrawList list = buildDrawList(game.stage().root());
+        ZoneOverlay zones;
+        if (o.showZones) zones.append(game.stage().root(), list);
+        bool ok = frame.ok();
+        if (ok) {
+            frame.draw(list);
+            ok = frame.writePng(o.screenshot);
+        }
+        if (!ok) {
+            std::fprintf(stderr, "wendmoor: could not write %s: %s\n", o.screenshot.c_str(), frame.error().c_str());
             rc = 1;
         }
     }

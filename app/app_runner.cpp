@@ -37,6 +37,7 @@ std::string usage() {
            "  --log FILE|-         write the debug log to FILE or stderr\n"
            "  --level NAME         start straight in a level\n"
            "  --content DIR        read the movies from DIR\n"
+           "  --show-zones         outline walls, zones and triggers over the game\n"
            "  --demo-adverts       show a stand-in for interstitial adverts\n"
            "  --help               show this text\n";
 }
@@ -55,6 +56,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--headless") o.headless = true;
         else if (a == "--demo-adverts") o.demoAdverts = true;
+        else if (a == "--show-zones") o.showZones = true;
         else if (a == "--ticks") {
             std::string v;
             if (!value(v)) return false;

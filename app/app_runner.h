@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/draw.h"
 #include "runtime/file_store.h"
 #include "runtime/headless/headless_services.h"
 #include "runtime/raster.h"
@@ -25,6 +26,7 @@ struct Options {
     std::string log;               // "-" for stderr, or a file
     std::string level;             // start straight in a level
     std::string contentDir;        // overrides where the movies are read from
+    bool showZones = false;        // outlines walls, zones and triggers over the game
     bool demoAdverts = false;
 };
 
@@ -93,6 +95,17 @@ struct HeadlessPlatform {
     HeadlessAdverts adverts;
     HeadlessLifecycle lifecycle;
     CairoRasteriser raster;
+};
+
+// --show-zones: outlines of walls, zones and triggers added on top of a draw list. The list
+// points into the overlay, so it must outlive the list's drawing.
+class ZoneOverlay {
+public:
+    void append(const Clip& root, DrawList& list);
+
+private:
+    std::vector<Art> art_;
+    Movie movie_;
 };
 
 // Runs the game without a window for o.ticks ticks (or until the replay is done), feeding the

@@ -132,6 +132,7 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
     double acc = tickSeconds;   // the first frame runs a tick at once
     std::size_t next = 0;
     DrawList list;
+    ZoneOverlay zones;
     for (;;) {
         std::uint64_t now = SDL_GetPerformanceCounter();
         acc += static_cast<double>(now - last) / freq;
@@ -167,6 +168,7 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
         if (ran == maxTicksPerFrame) acc = 0;
         if (o.ticks >= 0 && static_cast<long long>(game.stage().tickCount()) >= o.ticks) break;
         buildDrawList(game.stage().root(), list);
+        if (o.showZones) zones.append(game.stage().root(), list);
         window.draw(list);
         if (ran == 0) SDL_Delay(2);
     }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_runner.h"
+#include "runtime/draw.h"
 
 using namespace wm;
 
@@ -121,4 +122,55 @@ TEST(HeadlessRun, TheSameReplayGivesTheSameGame) {
     EXPECT_EQ(j["tick"], 650);
     EXPECT_TRUE(j.contains("shell") && j.contains("level") && j.contains("store") && j.contains("log"));
     EXPECT_NE(first, headlessDump("", 650)) << "the input must make a difference";
+}
+
+TEST(ZoneOverlay, OutlinesTriggersHiddenOrNotAndLeavesTheRestAlone) {
+    Movie movie;
+    auto box = std::make_shared<Symbol>();
+    box->name = "box";
+    box->movie = &movie;
+    Art a;
+    a.kind = ArtKind::Rect;
+    a.box = {0, 0, 100, 50};
+    box->art = {a};
+    movie.symbols["box"] = box;
+    ClassRegistry reg;
+    DebugLog log;
+    Services s;
+    s.log = &log;
+    Stage stage(reg, s);
+    struct Case {
+        const char* name;
+        bool hidden;
+        bool outlined;
+    };
+    const Case cases[] = {{"tut8", true, true}, {"tut10", false, true}, {"tutorial", false, false},
+                          {"sichtweite2", true, true}, {"boden", false, false}};
+    double x = 0;
+    for (const Case& c : cases) {
+        ClipPtr clip = stage.instantiate(*box, c.name);
+        clip->setPosition(x, 200);
+        clip->setVisible(!c.hidden);
+        stage.root().addChild(clip);
+        x += 200;
+    }
+    DrawList list = buildDrawList(stage.root());
+    const std::size_t drawn = list.size();
+    ZoneOverlay zones;
+    zones.append(stage.root(), list);
+    x = 0;
+    std::size_t outlines = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool found = false;
+        for (std::size_t i = drawn; i < list.size(); ++i) {
+            const Rect& b = list[i].art->box;
+            if (b.x == x && b.y == 200 && b.w == 100) found = true;   // the top edge
+        }
+        EXPECT_EQ(found, c.outlined);
+        outlines += c.outlined;
+        x += 200;
+    }
+    EXPECT_EQ(list.size() - drawn, outlines * 4) << "four edges per outlined clip";
+    EXPECT_EQ(buildDrawList(stage.root()).size(), drawn) << "the game's own drawing is unchanged";
 }
