@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "app/app_runner.h"
 #include "runtime/file_store.h"
@@ -68,7 +69,11 @@ protected:
             if (done()) return;
             tick();
         }
-        ASSERT_TRUE(done()) << "gave up waiting for " << what << " after " << limit << " ticks";
+        // A walkthrough cannot go on from a step it never reached: end the test here.
+        if (!done()) {
+            ADD_FAILURE() << "gave up waiting for " << what << " after " << limit << " ticks";
+            throw std::runtime_error("gave up waiting for " + what);
+        }
     }
     bool shellRestsOn(int frame) { return shell().currentFrame() == frame && !shell().isPlaying(); }
 
@@ -88,7 +93,10 @@ protected:
     // Presses and releases on a clip, a few ticks apart, as a finger would.
     void tap(Clip& target) {
         auto p = pointOn(target);
-        ASSERT_TRUE(p) << "nothing of " << target.path() << " can be tapped";
+        if (!p) {
+            ADD_FAILURE() << "nothing of " << target.path() << " can be tapped";
+            throw std::runtime_error("nothing to tap");
+        }
         stage().pointerDown(p->x, p->y);
         tick(2);
         stage().pointerUp(p->x, p->y);

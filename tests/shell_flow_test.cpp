@@ -46,7 +46,16 @@ TEST_F(ShellFlow, TheTutorialFlightLoadsTheLevelAndTheMenuLeadsBack) {
     EXPECT_FALSE(playing("menuzweiChannel"));
     Clip* home = shell().child("home_btn");
     ASSERT_NE(home, nullptr);
-    EXPECT_TRUE(home->visible());
+    // The tutorial's intro flight hides the menu until the messenger has landed, then opens
+    // the help; close it to reach the menu.
+    until([&] { return home->visible(); }, 600, "the intro flight to bring the menu back");
+    Clip* help = find("tutorial");
+    ASSERT_NE(help, nullptr);
+    until([&] { return help->currentFrame() >= 2 && help->currentFrame() <= 7; }, 600, "the help to open");
+    ASSERT_NE(help->child("close_btn"), nullptr);
+    tap(*help->child("close_btn"));
+    until([&] { return help->currentFrame() < 2 || help->currentFrame() > 7; }, 100, "the help to close");
+    tick(30);
     EXPECT_EQ(shell().childIndex(home), 2);
     EXPECT_EQ(shell().childIndex(shell().clipRef("tutorialLoader")), 1);
 
@@ -54,8 +63,10 @@ TEST_F(ShellFlow, TheTutorialFlightLoadsTheLevelAndTheMenuLeadsBack) {
     Clip* hitMid = stage().hitTest(640, 400);
     EXPECT_TRUE(hitMid == nullptr || !find("map")->contains(hitMid)) << "the map caught a tap over the level";
 
+    ASSERT_NE(home->child("menu_btn"), nullptr);
     tap(*home->child("menu_btn"));
     until([&] { return home->currentFrame() == 90 && !home->isPlaying(); }, 200, "the in-level menu to open");
+    ASSERT_NE(home->child("map_btn"), nullptr);
     tap(*home->child("map_btn"));
     EXPECT_FALSE(playing("tutorialChannel")) << "the map button silences the tutorial at once";
     until([&] { return shellRestsOn(401); }, 400, "the return to the map");

@@ -1,0 +1,141 @@
+// The tutorial played through the shipped content: walking with the joystick within the
+// meadow's edges, jumping the chasm, handing over the letter, and falling into the chasm and
+// coming back at the respawn point.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "walkthrough_fixture.h"
+
+using namespace wm;
+using namespace wm::testing;
+
+namespace {
+
+// The tutorial's layout, as the level file places it (world coordinates).
+constexpr double kStartX = 300, kStartY = 585;
+constexpr double kChasmLeft = 1500, kChasmRight = 1660;
+constexpr double kRespawnX = 1250, kRespawnY = 585;
+constexpr double kShadowHalf = 44;
+
+class TutorialWalkthrough : public Walkthrough {
+protected:
+    void SetUp() override {
+        Walkthrough::SetUp();
+        enterLevel("tutorial");
+    }
+    void TearDown() override {
+        EXPECT_EQ(complaints(), std::vector<std::string>{});
+        Walkthrough::TearDown();
+    }
+    // Walks right until the shadow stands just before the chasm's lip.
+    void walkToTheChasm() {
+        walkUntil(kRight, [&] { return shadow().x() + kShadowHalf >= kChasmLeft - 50; }, 400, "the chasm's lip");
+        ASSERT_LT(shadow().x() + kShadowHalf, kChasmLeft) << "walked into the chasm";
+        ASSERT_EQ(state("charazustand"), "anland");
+    }
+};
+
+TEST_F(TutorialWalkthrough, TheCharacterArrivesAtItsStartAndWalksEachWay) {
+    EXPECT_NEAR(chara().x(), kStartX, 1);
+    EXPECT_NEAR(chara().y(), kStartY, 1);
+    EXPECT_TRUE(chara().visible());
+
+    struct Case {
+        Stick stick;
+        double dx, dy;   // the sign of the move along each axis
+    };
+    const Case cases[] = {
+        {kRight, 1, 0},
+        {kDown, 0, 1},
+        {kLeft, -1, 0},
+        {kUp, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stick.direction);
+        double x0 = chara().x(), y0 = chara().y();
+        walk(c.stick, 20);
+        EXPECT_EQ(state("charablickrichtung"), c.stick.direction);
+        EXPECT_EQ(state("charabewegung"), "stehen") << "letting go stops the walk";
+        double mx = chara().x() - x0, my = chara().y() - y0;
+        EXPECT_GT(mx * c.dx + my * c.dy, 40) << "moved " << mx << ", " << my;
+        EXPECT_NEAR(c.dx == 0 ? mx : my, 0, 0.01) << "a straight walk stays on its axis";
+        EXPECT_EQ(shadow().x(), chara().x());
+        EXPECT_EQ(shadow().y(), chara().y());
+    }
+}
+
+TEST_F(TutorialWalkthrough, TheMeadowsEdgesHoldTheCharacterIn) {
+    // Each walk is long enough to carry the character far past the edge it heads for.
+    struct Case {
+        Stick stick;
+        const char* edge;
+        std::function<bool(double, double)> inside;
+    };
+    const Case cases[] = {
+        {kUp, "the upper edge", [](double, double y) { return y > 430; }},
+        {kDown, "the lower edge", [](double, double y) { return y < 740; }},
+        {kLeft, "the left edge", [](double x, double) { return x > -60; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        walk(c.stick, 150);
+        tick(30);   // the walls' pushes settle
+        EXPECT_TRUE(c.inside(chara().x(), chara().y())) << "at " << chara().x() << ", " << chara().y();
+        EXPECT_EQ(state("charazustand"), "anland");
+    }
+}
+
+TEST_F(TutorialWalkthrough, JumpTheChasmReachTheRecipientAndDeliver) {
+    walkToTheChasm();
+
+    // A short hop (speed 5) would come down in the chasm; holding longer clears it.
+    jump(60);
+    tick(10);
+    EXPECT_EQ(state("charazustand"), "anland") << "landed at " << shadow().x();
+    EXPECT_GT(shadow().x() - kShadowHalf, kChasmRight);
+
+    Clip& button = at("appcam/app/empfanger/brief_interaktion/interaktion");
+    walkUntil(kRight, [&] { return button.currentLabel() == "erscheint"; }, 600, "the hand-over button");
+    EXPECT_EQ(state("brief"), "nicht_ausgeliefert");
+    tap(button);
+    EXPECT_EQ(at("controlverbot").currentLabel(), "an") << "the hand-over takes the controls";
+
+    until([&] { return savedScore() == 2; }, 30, "the progress to be saved");
+    until([&] { return state("brief") == "ausgeliefert"; }, 60, "the letter to be delivered");
+    Clip* screen = find("success");
+    ASSERT_NE(screen, nullptr);
+    until([&] { return screen->isPlaying(); }, 120, "the success screen");
+
+    // The progress survives a restart of the game.
+    EXPECT_EQ(complaints(), std::vector<std::string>{});
+    boot();
+    EXPECT_EQ(savedScore(), 2);
+}
+
+TEST_F(TutorialWalkthrough, FallIntoTheChasmAndComeBackAtTheRespawnPoint) {
+    walkToTheChasm();
+    EXPECT_EQ(level().num("respawnx"), kRespawnX) << "passing the respawn point records it";
+
+    walkUntil(kRight, [&] { return state("charazustand") == "totfallen"; }, 60, "the fall");
+    Clip& gameover = at("gameover");
+    until([&] { return gameover.child("btn") && !gameover.isPlaying(); }, 200, "the game-over button");
+    EXPECT_EQ(at("controlverbot").currentLabel(), "an");
+
+    tap(*gameover.child("btn"));
+    until([&] { return controlsFree(); }, 100, "the controls to come back");
+    EXPECT_EQ(state("charazustand"), "anland");
+    EXPECT_NEAR(chara().x(), kRespawnX, 1);
+    EXPECT_NEAR(chara().y(), kRespawnY, 1);
+    EXPECT_EQ(shadow().x(), chara().x());
+    EXPECT_TRUE(chara().visible());
+
+    // And the walk goes on from there.
+    double x0 = chara().x();
+    walk(kRight, 10);
+    EXPECT_GT(chara().x(), x0);
+}
+
+}  // namespace
