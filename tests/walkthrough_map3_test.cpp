@@ -1,0 +1,144 @@
+// The river woods played through the shipped content: a short jump over the stream, a charged
+// jump over the wide river, the letter handed over at the cottage; walking into the water or
+// jumping short brings the character back at the last respawn point it passed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "level_walk_fixture.h"
+
+using namespace wm;
+using namespace wm::testing;
+
+namespace {
+
+// The level's layout, as map3.json places it (world coordinates).
+constexpr double kStartX = 300, kStartY = 600;
+constexpr double kStreamLeft = 1000, kStreamRight = 1180;
+constexpr double kRiverLeft = 2400, kRiverRight = 2640;
+constexpr double kShadowHalf = 44;
+// Respawn points record their y + 20.
+constexpr double kRespawnStart = 760, kRespawnRiver = 2250, kRespawnY = 620;
+// Jump button holds: a quick press gives the weakest jump, 40 ticks the next charge.
+constexpr int kQuick = 10, kCharged = 40, kFull = 90;
+
+class Map3Walkthrough : public LevelWalk {
+protected:
+    void SetUp() override {
+        LevelWalk::SetUp();
+        enterWithScore("map3", 3);
+    }
+    // Walks right until the shadow stands 40 px before the water that starts at `left`.
+    void walkToTheBank(double left) {
+        walkRightTo(left - kShadowHalf - 40);
+        ASSERT_LT(shadow().x() + kShadowHalf, left);
+        ASSERT_EQ(state("charazustand"), "anland");
+    }
+    void crossTheStream() {
+        walkToTheBank(kStreamLeft);
+        jump(kQuick);
+        ASSERT_TRUE(staysUp(40)) << "fell into the stream at " << x();
+        ASSERT_GT(x(), kStreamRight - kShadowHalf);
+    }
+};
+
+TEST_F(Map3Walkthrough, TheCharacterStartsOnTheForestPathWithinItsEdges) {
+    EXPECT_NEAR(x(), kStartX, 1);
+    EXPECT_NEAR(y(), kStartY, 1);
+    EXPECT_TRUE(chara().visible());
+    struct Case {
+        Stick stick;
+        const char* edge;
+        std::function<bool(double, double)> inside;
+    };
+    const Case cases[] = {
+        {kUp, "the bushes", [](double, double y) { return y > 440; }},
+        {kDown, "the bank", [](double, double y) { return y < 760; }},
+        {kLeft, "the woods' end", [](double x, double) { return x > 40; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        walk(c.stick, 150);
+        tick(30);
+        EXPECT_TRUE(c.inside(x(), y())) << "at " << x() << ", " << y();
+        EXPECT_EQ(state("charazustand"), "anland");
+    }
+}
+
+TEST_F(Map3Walkthrough, TwoJumpsLeadToTheCottageWhereTheLetterIsHandedOver) {
+    crossTheStream();
+    walkToTheBank(kRiverLeft);
+    EXPECT_EQ(level().num("respawnx"), kRespawnRiver);
+    EXPECT_EQ(level().num("respawny"), kRespawnY);
+    jump(kCharged);
+    EXPECT_TRUE(staysUp(40)) << "fell into the river at " << x();
+    EXPECT_GT(x(), kRiverRight - kShadowHalf) << "came down in the river";
+
+    walkRightTo(3000);
+    deliver();
+    until([&] { return savedScore() == 4; }, 30, "the progress to be saved");
+    Clip& screen = *shell().child("success");
+    until([&] { return screen.isPlaying(); }, 300, "the success screen");
+}
+
+TEST_F(Map3Walkthrough, TheWideRiverWantsACharge) {
+    struct Case {
+        int held;
+        bool crosses;
+    };
+    const Case cases[] = {
+        {kQuick, false},   // the weakest jump comes down in the water
+        {kCharged, true},
+        {kFull, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("held " + std::to_string(c.held));
+        enterWithScore("map3", 3);
+        crossTheStream();
+        if (HasFatalFailure()) return;
+        walkToTheBank(kRiverLeft);
+        jump(c.held);
+        bool up = staysUp(40);
+        EXPECT_EQ(up, c.crosses) << "came down at " << x();
+        if (c.crosses) {
+            EXPECT_GT(x(), kRiverRight - kShadowHalf) << "came down at " << x();
+            continue;
+        }
+        carryOnAfterFall();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(x(), kRespawnRiver);
+        EXPECT_EQ(y(), kRespawnY);
+    }
+}
+
+TEST_F(Map3Walkthrough, WalkingIntoTheWaterIsAFall) {
+    struct Case {
+        const char* where;
+        bool pastTheStream;
+        double left;
+        double respawnX;
+    };
+    const Case cases[] = {
+        {"the stream", false, kStreamLeft, kRespawnStart},
+        {"the river", true, kRiverLeft, kRespawnRiver},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        enterWithScore("map3", 3);
+        if (c.pastTheStream) crossTheStream();
+        if (HasFatalFailure()) return;
+        walkToTheBank(c.left);
+        // A step onto the bank is forgiven; walking on is not.
+        walkUntil(kRight, [&] { return at("gameover").isPlaying(); }, 100, "the fall");
+        carryOnAfterFall();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(x(), c.respawnX);
+        EXPECT_EQ(y(), kRespawnY);
+        EXPECT_EQ(state("charazustand"), "anland");
+        walk(kRight, 20);
+        EXPECT_GT(x(), c.respawnX + 40) << "the controls work again";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The watchers' land played through the real game with the pointer only: the messenger keeps out
+// of both wolves' sight on the way to the recipient and hands over the letter; walking into a
+// wolf's sight gets it caught, and the continue button puts it back on its respawn point.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "level_walk_fixture.h"
+
+namespace {
+
+using wm::Clip;
+using wm::testing::kDown;
+using wm::testing::kRight;
+using wm::testing::kUp;
+using wm::testing::Stick;
+
+class Map5Walkthrough : public wm::testing::LevelWalk {
+protected:
+    // The player has just unlocked the last level.
+    void SetUp() override {
+        LevelWalk::SetUp();
+        enterWithScore("map5", 5);
+    }
+
+    Clip& capture() { return at("erwischt"); }
+    Clip& weiter() { return at("btn_weiter"); }
+    bool caught() { return capture().isPlaying() || state("charazustand") == "erwischt"; }
+    bool inView(Clip& c) {
+        wm::Rect b = c.stageBounds();
+        return b.y >= 0 && b.y + b.h <= 720;
+    }
+
+    // Walks one way until `done`; no wolf may see the messenger on the way.
+    void sneak(const Stick& s, const std::function<bool()>& done, const std::string& what) {
+        walkUntil(s, [&] { return done() || caught(); }, 2000, what);
+        ASSERT_FALSE(caught()) << "seen on the way to " << what << " at (" << x() << ", " << y() << ")";
+    }
+};
+
+TEST_F(Map5Walkthrough, SneaksPastBothWolvesAndDeliversTheLetter) {
+    // Down into the low lane, below the first wolf's sight whichever way it looks.
+    sneak(kDown, [&] { return y() >= 120; }, "the low lane");
+    sneak(kRight, [&] { return x() >= 2600; }, "the second wolf's approach");
+    // The second wolf also watches the low lane far to its left: climb, pass that stretch in
+    // the upper lane and drop back down in the gap before its own sight begins.
+    sneak(kUp, [&] { return y() <= 30; }, "the upper lane");
+    sneak(kRight, [&] { return x() >= 3240; }, "the gap between the second wolf's sights");
+    sneak(kDown, [&] { return y() >= 120; }, "the low lane again");
+    sneak(kRight, [&] { return x() >= 4950; }, "the recipient");
+    ASSERT_FALSE(HasFatalFailure());
+
+    deliver();
+    Clip* success = find("success");
+    ASSERT_NE(success, nullptr);
+    until([&] { return success->isPlaying(); }, 300, "the success screen");
+    EXPECT_EQ(savedScore(), 6);
+    EXPECT_FALSE(caught());
+}
+
+TEST_F(Map5Walkthrough, CaughtInSightComesBackOnTheRespawnPoint) {
+    // Straight along the middle of the track, past the first respawn point, into the first
+    // wolf's left sight: it sees the messenger as soon as it looks that way.
+    walkUntil(kRight, [&] { return caught(); }, 2000, "the first wolf's sight");
+    ASSERT_FALSE(HasFatalFailure());
+    Clip& wolf = at("appcam/app/enemy");
+    until([&] { return wolf.child("chara")->currentLabel() == "erwischt"; }, 20, "the wolf's catching pose");
+    EXPECT_LE(x(), wolf.x());
+    EXPECT_FALSE(inView(weiter()));
+
+    // The continue button comes into view once the sequence waits for it, with the messenger
+    // already back on the respawn point it passed.
+    until([&] { return !capture().isPlaying() && capture().currentFrame() > 1; }, 300, "the continue button");
+    ASSERT_TRUE(inView(weiter()));
+    EXPECT_FALSE(wolf.isPlaying());
+    EXPECT_DOUBLE_EQ(x(), 900);
+    EXPECT_DOUBLE_EQ(y(), 130);
+
+    tap(weiter());
+    until([&] { return controlsFree(); }, 200, "the controls to come back");
+    EXPECT_FALSE(inView(weiter()));
+    EXPECT_TRUE(wolf.isPlaying());
+    EXPECT_EQ(state("charazustand"), "anland");
+    EXPECT_DOUBLE_EQ(shadow().x(), 900);
+    EXPECT_DOUBLE_EQ(shadow().y(), 130);
+
+    // And the messenger walks on from there.
+    walkUntil(kUp, [&] { return y() <= 100; }, 100, "a step up from the respawn point");
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The mountain pastures played through the shipped content: across the plank bridge, over the
+// crevasse with the jump button, the letter handed over at the hut; falls off the bridge and into
+// the crevasse bring the character back at the last respawn point it passed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "level_walk_fixture.h"
+
+using namespace wm;
+using namespace wm::testing;
+
+namespace {
+
+// The level's layout, as mountains1.json places it (world coordinates).
+constexpr double kStartX = 300, kStartY = 600;
+constexpr double kBridgeX = 1120;                          // the middle of the ravine
+constexpr double kCrevasseLeft = 2480, kCrevasseRight = 2660;
+constexpr double kShadowHalf = 44;
+// Respawn points record their y + 20.
+constexpr double kRespawnStart = 800, kRespawnBridge = 1420, kRespawnCrevasse = 2330, kRespawnY = 620;
+
+class Mountains1Walkthrough : public LevelWalk {
+protected:
+    void SetUp() override {
+        LevelWalk::SetUp();
+        enterWithScore("mountains1", 2);
+    }
+    // Walks right until the shadow stands just before the crevasse.
+    void walkToTheCrevasse() {
+        walkRightTo(kCrevasseLeft - kShadowHalf - 40);
+        ASSERT_LT(shadow().x() + kShadowHalf, kCrevasseLeft);
+        ASSERT_EQ(state("charazustand"), "anland");
+    }
+};
+
+TEST_F(Mountains1Walkthrough, TheCharacterStartsOnThePastureWithinItsEdges) {
+    EXPECT_NEAR(x(), kStartX, 1);
+    EXPECT_NEAR(y(), kStartY, 1);
+    EXPECT_TRUE(chara().visible());
+    // Each walk is long enough to carry the character far past the edge it heads for.
+    struct Case {
+        Stick stick;
+        const char* edge;
+        std::function<bool(double, double)> inside;
+    };
+    const Case cases[] = {
+        {kUp, "the rock foot", [](double, double y) { return y > 440; }},
+        {kDown, "the cliff", [](double, double y) { return y < 760; }},
+        {kLeft, "the rock wall", [](double x, double) { return x > 40; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        walk(c.stick, 150);
+        tick(30);
+        EXPECT_TRUE(c.inside(x(), y())) << "at " << x() << ", " << y();
+        EXPECT_EQ(state("charazustand"), "anland");
+    }
+}
+
+TEST_F(Mountains1Walkthrough, TheBridgeAndAJumpLeadToTheHutWhereTheLetterIsHandedOver) {
+    // Straight along the bridge's lane: the ravine lies above and below it.
+    walkRightTo(kRespawnBridge + 40);
+    EXPECT_EQ(state("charazustand"), "anland");
+    EXPECT_NEAR(y(), kStartY, 0.01);
+    walkToTheCrevasse();
+    EXPECT_EQ(level().num("respawnx"), kRespawnCrevasse);
+    EXPECT_EQ(level().num("respawny"), kRespawnY);
+
+    jump(10);
+    EXPECT_TRUE(staysUp(40)) << "fell into the crevasse at " << x();
+    EXPECT_GT(x(), (kCrevasseLeft + kCrevasseRight) / 2) << "came down short of the middle";
+
+    walkRightTo(2950);
+    deliver();
+    until([&] { return savedScore() == 3; }, 30, "the progress to be saved");
+    Clip& screen = *shell().child("success");
+    until([&] { return screen.isPlaying(); }, 300, "the success screen");
+}
+
+TEST_F(Mountains1Walkthrough, AFallBringsTheCharacterBackAtTheLastRespawnPointPassed) {
+    struct Case {
+        const char* where;
+        std::function<void()> getThere;
+        double respawnX;
+    };
+    const Case cases[] = {
+        {"off the bridge's upper side", [&] { walkRightTo(kBridgeX); walk(kUp, 40); }, kRespawnStart},
+        {"off the bridge's lower side", [&] { walkRightTo(kBridgeX); walk(kDown, 40); }, kRespawnStart},
+        {"walking into the crevasse",
+         [&] {
+             walkToTheCrevasse();
+             // A step onto the lip is forgiven; walking on is not.
+             walkUntil(kRight, [&] { return at("gameover").isPlaying(); }, 100, "the fall");
+         },
+         kRespawnCrevasse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        enterWithScore("mountains1", 2);
+        c.getThere();
+        until([&] { return state("charazustand") == "totfallen"; }, 20, "the fall");
+        carryOnAfterFall();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(x(), c.respawnX);
+        EXPECT_EQ(y(), kRespawnY);
+        EXPECT_EQ(state("charazustand"), "anland");
+        walk(kRight, 20);
+        EXPECT_GT(x(), c.respawnX + 40) << "the controls work again";
+    }
+}
+
+TEST_F(Mountains1Walkthrough, HowLongTheJumpButtonIsHeldDecidesTheCrevasse) {
+    struct Case {
+        int held;
+        bool crosses;
+    };
+    const Case cases[] = {
+        {10, true},    // the weakest jump already clears it
+        {90, true},    // a full charge lands far beyond
+        {160, false},  // held too long: the jump fizzles on the spot
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("held " + std::to_string(c.held));
+        enterWithScore("mountains1", 2);
+        walkToTheCrevasse();
+        double before = x();
+        jump(c.held);
+        EXPECT_TRUE(staysUp(40)) << "fell at " << x();
+        if (c.crosses)
+            EXPECT_GT(x(), (kCrevasseLeft + kCrevasseRight) / 2) << "came down short of the middle";
+        else
+            EXPECT_NEAR(x(), before, 1);
+    }
+}
+
+}  // namespace
