@@ -97,6 +97,19 @@ int main(int argc, char** argv) {
         Clip* button = success->child("map_btn2");
         return success->currentFrame() == 198 && button && button->visible();
     }, 600) && (s.tick(20), true));
+
+    // Each level as it stands once its intro flight has handed over the controls.
+    for (const char* level : {"tutorial", "mountains1", "map3", "map4", "map5"}) {
+        DebugLog levelLog;
+        HeadlessPlatform fresh(contentDir, dataDir, levelLog);
+        Game one(reg, fresh.services(), contentDir);
+        one.stage().setArtHitTester(&fresh.raster);
+        Shots shots{one, fresh.raster, argv[1]};
+        bool started = one.start() && one.startInLevel(level);
+        if (started) shots.tick(330);
+        shots.shot(std::string("level_") + level, started);
+        s.ok = s.ok && shots.ok;
+    }
     std::filesystem::remove_all(dataDir);
     return s.ok ? 0 : 1;
 }
