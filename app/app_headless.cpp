@@ -47,16 +47,7 @@ HeadlessPlatform::HeadlessPlatform(const std::string& content, const std::string
       raster(&l) {}
 
 Services HeadlessPlatform::services() {
-    Services s;
-    s.log = &log;
-    s.sound = &sound;
-    s.store = &store;
-    s.loader = &loader;
-    s.pages = &pages;
-    s.adverts = &adverts;
-    s.lifecycle = &lifecycle;
-    s.settings = loadSettings(contentDir, dataDir, log);
-    return s;
+    return Services{&log, &sound, &store, &loader, &pages, &adverts, &lifecycle, loadSettings(contentDir, dataDir, log)};
 }
 
 // What both platforms do at the end of a run.

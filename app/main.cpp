@@ -106,15 +106,7 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
         return 2;
     }
 
-    Services s;
-    s.log = &log;
-    s.sound = &sound;
-    s.store = &store;
-    s.loader = &loader;
-    s.pages = &pages;
-    s.adverts = &adverts;
-    s.lifecycle = &lifecycle;
-    s.settings = loadSettings(contentDir, dataDir, log);
+    Services s{&log, &sound, &store, &loader, &pages, &adverts, &lifecycle, loadSettings(contentDir, dataDir, log)};
 
     Game game(reg, s, contentDir);
     game.stage().setArtHitTester(&raster);

@@ -197,14 +197,7 @@ private:
         NoAdverts adverts;
         FixedDevice device;
         DebugLog log;
-        Services services;
-        services.log = &log;
-        services.sound = &sound;
-        services.store = &stores;
-        services.loader = &loader;
-        services.pages = &pages;
-        services.adverts = &adverts;
-        services.lifecycle = &device;
+        Services services{&log, &sound, &stores, &loader, &pages, &adverts, &device, {}};
         // Declared before the stage so the clips outlive it: the stage's handler lists may
         // still name them while it shuts down.
         std::vector<ClipPtr> clips;
