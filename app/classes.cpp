@@ -2,6 +2,7 @@
 #include "level/level_root.h"
 #include "level/walls.h"
 #include "objects/goals/delivery.h"
+#include "objects/goals/outro.h"
 #include "runtime/registry.h"
 #include "shell/info.h"
 #include "shell/map.h"
@@ -22,6 +23,7 @@ void registerGameClasses(ClassRegistry& reg) {
     level::registerWalkClasses(reg);
     level::registerCameraClasses(reg);
     goals::registerGoalClasses(reg);
+    goals::registerOutroClasses(reg);
 }
 
 }  // namespace wm
