@@ -6,40 +6,20 @@
 #include <functional>
 #include <string>
 
-#include "level_walk_fixture.h"
+#include "level_routes.h"
 
 using namespace wm;
 using namespace wm::testing;
 
 namespace {
 
-// The level's layout, as map3.json places it (world coordinates).
-constexpr double kStartX = 300, kStartY = 600;
-constexpr double kStreamLeft = 1000, kStreamRight = 1180;
-constexpr double kRiverLeft = 2400, kRiverRight = 2640;
-constexpr double kShadowHalf = 44;
-// Respawn points record their y + 20.
-constexpr double kRespawnStart = 760, kRespawnRiver = 2250, kRespawnY = 620;
-// Jump button holds: a quick press gives the weakest jump, 40 ticks the next charge.
-constexpr int kQuick = 10, kCharged = 40, kFull = 90;
+using namespace wm::testing::map3_layout;
 
-class Map3Walkthrough : public LevelWalk {
+class Map3Walkthrough : public LevelRoutes {
 protected:
     void SetUp() override {
-        LevelWalk::SetUp();
+        LevelRoutes::SetUp();
         enterWithScore("map3", 3);
-    }
-    // Walks right until the shadow stands 40 px before the water that starts at `left`.
-    void walkToTheBank(double left) {
-        walkRightTo(left - kShadowHalf - 40);
-        ASSERT_LT(shadow().x() + kShadowHalf, left);
-        ASSERT_EQ(state("charazustand"), "anland");
-    }
-    void crossTheStream() {
-        walkToTheBank(kStreamLeft);
-        jump(kQuick);
-        ASSERT_TRUE(staysUp(40)) << "fell into the stream at " << x();
-        ASSERT_GT(x(), kStreamRight - kShadowHalf);
     }
 };
 
@@ -67,15 +47,8 @@ TEST_F(Map3Walkthrough, TheCharacterStartsOnTheForestPathWithinItsEdges) {
 }
 
 TEST_F(Map3Walkthrough, TwoJumpsLeadToTheCottageWhereTheLetterIsHandedOver) {
-    crossTheStream();
-    walkToTheBank(kRiverLeft);
-    EXPECT_EQ(level().num("respawnx"), kRespawnRiver);
-    EXPECT_EQ(level().num("respawny"), kRespawnY);
-    jump(kCharged);
-    EXPECT_TRUE(staysUp(40)) << "fell into the river at " << x();
-    EXPECT_GT(x(), kRiverRight - kShadowHalf) << "came down in the river";
-
-    walkRightTo(3000);
+    map3Route();
+    ASSERT_FALSE(HasFatalFailure());
     deliver();
     until([&] { return savedScore() == 4; }, 30, "the progress to be saved");
     Clip& screen = *shell().child("success");

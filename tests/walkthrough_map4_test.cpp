@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "level_walk_fixture.h"
+#include "level_routes.h"
 
 namespace {
 
@@ -14,22 +14,18 @@ using wm::testing::kDown;
 using wm::testing::kRight;
 using wm::testing::kUp;
 
-class Map4Walkthrough : public wm::testing::LevelWalk {
+class Map4Walkthrough : public wm::testing::LevelRoutes {
 protected:
     // The player has just unlocked the fourth level.
     void SetUp() override {
-        LevelWalk::SetUp();
+        LevelRoutes::SetUp();
         enterWithScore("map4", 4);
     }
-
-    bool fell() { return state("charazustand") == "totfallen" || at("gameover").isPlaying(); }
 };
 
 TEST_F(Map4Walkthrough, CrossesTheIceBridgeAndDeliversTheLetter) {
-    // Along the middle of the track: over the bridge's deck and on to the recipient.
-    walkUntil(kRight, [&] { return x() >= 4850 || fell(); }, 2000, "the recipient");
+    map4Route();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_FALSE(fell()) << "fell at (" << x() << ", " << y() << ")";
 
     deliver();
     Clip* success = find("success");

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "level_walk_fixture.h"
+#include "level_routes.h"
 
 namespace {
 
@@ -16,39 +16,23 @@ using wm::testing::kRight;
 using wm::testing::kUp;
 using wm::testing::Stick;
 
-class Map5Walkthrough : public wm::testing::LevelWalk {
+class Map5Walkthrough : public wm::testing::LevelRoutes {
 protected:
     // The player has just unlocked the last level.
     void SetUp() override {
-        LevelWalk::SetUp();
+        LevelRoutes::SetUp();
         enterWithScore("map5", 5);
     }
 
-    Clip& capture() { return at("erwischt"); }
     Clip& weiter() { return at("btn_weiter"); }
-    bool caught() { return capture().isPlaying() || state("charazustand") == "erwischt"; }
     bool inView(Clip& c) {
         wm::Rect b = c.stageBounds();
         return b.y >= 0 && b.y + b.h <= 720;
     }
-
-    // Walks one way until `done`; no wolf may see the messenger on the way.
-    void sneak(const Stick& s, const std::function<bool()>& done, const std::string& what) {
-        walkUntil(s, [&] { return done() || caught(); }, 2000, what);
-        ASSERT_FALSE(caught()) << "seen on the way to " << what << " at (" << x() << ", " << y() << ")";
-    }
 };
 
 TEST_F(Map5Walkthrough, SneaksPastBothWolvesAndDeliversTheLetter) {
-    // Down into the low lane, below the first wolf's sight whichever way it looks.
-    sneak(kDown, [&] { return y() >= 120; }, "the low lane");
-    sneak(kRight, [&] { return x() >= 2600; }, "the second wolf's approach");
-    // The second wolf also watches the low lane far to its left: climb, pass that stretch in
-    // the upper lane and drop back down in the gap before its own sight begins.
-    sneak(kUp, [&] { return y() <= 30; }, "the upper lane");
-    sneak(kRight, [&] { return x() >= 3240; }, "the gap between the second wolf's sights");
-    sneak(kDown, [&] { return y() >= 120; }, "the low lane again");
-    sneak(kRight, [&] { return x() >= 4950; }, "the recipient");
+    map5Route();
     ASSERT_FALSE(HasFatalFailure());
 
     deliver();

@@ -6,32 +6,20 @@
 #include <functional>
 #include <string>
 
-#include "level_walk_fixture.h"
+#include "level_routes.h"
 
 using namespace wm;
 using namespace wm::testing;
 
 namespace {
 
-// The level's layout, as mountains1.json places it (world coordinates).
-constexpr double kStartX = 300, kStartY = 600;
-constexpr double kBridgeX = 1120;                          // the middle of the ravine
-constexpr double kCrevasseLeft = 2480, kCrevasseRight = 2660;
-constexpr double kShadowHalf = 44;
-// Respawn points record their y + 20.
-constexpr double kRespawnStart = 800, kRespawnBridge = 1420, kRespawnCrevasse = 2330, kRespawnY = 620;
+using namespace wm::testing::mountains1_layout;
 
-class Mountains1Walkthrough : public LevelWalk {
+class Mountains1Walkthrough : public LevelRoutes {
 protected:
     void SetUp() override {
-        LevelWalk::SetUp();
+        LevelRoutes::SetUp();
         enterWithScore("mountains1", 2);
-    }
-    // Walks right until the shadow stands just before the crevasse.
-    void walkToTheCrevasse() {
-        walkRightTo(kCrevasseLeft - kShadowHalf - 40);
-        ASSERT_LT(shadow().x() + kShadowHalf, kCrevasseLeft);
-        ASSERT_EQ(state("charazustand"), "anland");
     }
 };
 
@@ -60,19 +48,8 @@ TEST_F(Mountains1Walkthrough, TheCharacterStartsOnThePastureWithinItsEdges) {
 }
 
 TEST_F(Mountains1Walkthrough, TheBridgeAndAJumpLeadToTheHutWhereTheLetterIsHandedOver) {
-    // Straight along the bridge's lane: the ravine lies above and below it.
-    walkRightTo(kRespawnBridge + 40);
-    EXPECT_EQ(state("charazustand"), "anland");
-    EXPECT_NEAR(y(), kStartY, 0.01);
-    walkToTheCrevasse();
-    EXPECT_EQ(level().num("respawnx"), kRespawnCrevasse);
-    EXPECT_EQ(level().num("respawny"), kRespawnY);
-
-    jump(10);
-    EXPECT_TRUE(staysUp(40)) << "fell into the crevasse at " << x();
-    EXPECT_GT(x(), (kCrevasseLeft + kCrevasseRight) / 2) << "came down short of the middle";
-
-    walkRightTo(2950);
+    mountains1Route();
+    ASSERT_FALSE(HasFatalFailure());
     deliver();
     until([&] { return savedScore() == 3; }, 30, "the progress to be saved");
     Clip& screen = *shell().child("success");

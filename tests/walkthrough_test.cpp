@@ -7,34 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "walkthrough_fixture.h"
+#include "level_routes.h"
 
 using namespace wm;
 using namespace wm::testing;
 
 namespace {
 
-// The tutorial's layout, as the level file places it (world coordinates).
-constexpr double kStartX = 300, kStartY = 585;
-constexpr double kChasmLeft = 1500, kChasmRight = 1660;
-constexpr double kRespawnX = 1250, kRespawnY = 585;
-constexpr double kShadowHalf = 44;
+using namespace wm::testing::tutorial_layout;
 
-class TutorialWalkthrough : public Walkthrough {
+class TutorialWalkthrough : public LevelRoutes {
 protected:
     void SetUp() override {
-        Walkthrough::SetUp();
+        LevelRoutes::SetUp();
         enterLevel("tutorial");
     }
     void TearDown() override {
         EXPECT_EQ(complaints(), std::vector<std::string>{});
-        Walkthrough::TearDown();
-    }
-    // Walks right until the shadow stands just before the chasm's lip.
-    void walkToTheChasm() {
-        walkUntil(kRight, [&] { return shadow().x() + kShadowHalf >= kChasmLeft - 50; }, 400, "the chasm's lip");
-        ASSERT_LT(shadow().x() + kShadowHalf, kChasmLeft) << "walked into the chasm";
-        ASSERT_EQ(state("charazustand"), "anland");
+        LevelRoutes::TearDown();
     }
 };
 
@@ -89,16 +79,11 @@ TEST_F(TutorialWalkthrough, TheMeadowsEdgesHoldTheCharacterIn) {
 }
 
 TEST_F(TutorialWalkthrough, JumpTheChasmReachTheRecipientAndDeliver) {
-    walkToTheChasm();
+    tutorialRoute();
+    ASSERT_FALSE(HasFatalFailure());
 
-    // A short hop (speed 5) would come down in the chasm; holding longer clears it.
-    jump(60);
-    tick(10);
-    EXPECT_EQ(state("charazustand"), "anland") << "landed at " << shadow().x();
-    EXPECT_GT(shadow().x() - kShadowHalf, kChasmRight);
-
-    Clip& button = at("appcam/app/empfanger/brief_interaktion/interaktion");
-    walkUntil(kRight, [&] { return button.currentLabel() == "erscheint"; }, 600, "the hand-over button");
+    Clip& button = handOverButton();
+    ASSERT_EQ(button.currentLabel(), "erscheint");
     EXPECT_EQ(state("brief"), "nicht_ausgeliefert");
     tap(button);
     EXPECT_EQ(at("controlverbot").currentLabel(), "an") << "the hand-over takes the controls";
