@@ -153,12 +153,16 @@ TEST_F(FullRun, EveryLevelChosenOnTheMapAndWonInTurn) {
         deliver();
         until([&] { return savedScore() == s.score; }, 60, "the progress to be saved");
 
+        EXPECT_EQ(shell().num("currentScore"), s.score);
+        if (!s.next) {
+            // The last letter ends the game: the closing pages, the credits, the main menu.
+            readTheEnding();
+            ASSERT_FALSE(HasFatalFailure());
+            break;
+        }
         backToTheMap();
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(shell().num("currentScore"), s.score);
-        if (s.next) {
-            EXPECT_TRUE(levelButton(s.next).visible()) << s.next << " is still locked";
-        }
+        EXPECT_TRUE(levelButton(s.next).visible()) << s.next << " is still locked";
     }
     EXPECT_EQ(savedScore(), 6);
     EXPECT_EQ(complaints(), std::vector<std::string>{});

@@ -165,6 +165,26 @@ protected:
     }
 
     // The way through the named level, as the player finds it on the map.
+    // The last level's closing sequence: waits for the closing pages, turns all nineteen by
+    // tapping anywhere, and follows the game's ending through the credits to the main menu.
+    void readTheEnding() {
+        Clip& outro = at("outro");
+        until([&] { return outro.currentFrame() == 259 && !outro.isPlaying(); }, 400, "the closing pages");
+        Clip* text = outro.child("schrift");
+        Clip* cloud = outro.child("blase");
+        ASSERT_TRUE(text && cloud);
+        for (int page = 1; page < 20; ++page) {
+            until([&] { return cloud->currentFrame() == 48 && text->visible(); }, 200, "a closing page");
+            ASSERT_EQ(text->currentFrame(), page);
+            stage().pointerDown(640, 200);
+            tick(2);
+            stage().pointerUp(640, 200);
+            tick();
+        }
+        until([&] { return shell().currentFrame() >= 500; }, 400, "the ending");
+        until([&] { return shellRestsOn(322); }, 9000, "the credits to end on the main menu");
+    }
+
     void route(const std::string& name) {
         if (name == "tutorial") tutorialRoute();
         else if (name == "mountains1") mountains1Route();

@@ -34,7 +34,12 @@ protected:
         until([&] { return button.currentLabel() == "erscheint"; }, 30, "the hand-over button");
         if (HasFatalFailure()) return;
         tap(button);
-        until([&] { return state("brief") == "ausgeliefert"; }, 200, "the letter to be handed over");
+        // The last level's hand-over goes straight into the closing sequence instead, and its
+        // character drops the hand-over pose before the letter counts as delivered.
+        Clip* level = game->currentLevel();
+        Clip* outro = level ? level->child("outro") : nullptr;
+        until([&] { return state("brief") == "ausgeliefert" || (outro && outro->isPlaying()); }, 200,
+              "the letter to be handed over");
     }
 
     // After a fall: waits for the game-over card's button, presses it and waits until the

@@ -36,11 +36,14 @@ TEST_F(Map5Walkthrough, SneaksPastBothWolvesAndDeliversTheLetter) {
     ASSERT_FALSE(HasFatalFailure());
 
     deliver();
-    Clip* success = find("success");
-    ASSERT_NE(success, nullptr);
-    until([&] { return success->isPlaying(); }, 300, "the success screen");
-    EXPECT_EQ(savedScore(), 6);
+    until([&] { return savedScore() == 6; }, 60, "the progress to be saved");
     EXPECT_FALSE(caught());
+    // The last level ends with its closing pages and the credits, not the success screen.
+    readTheEnding();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(find("success")) << "the success screen belongs to the other levels";
+    EXPECT_TRUE(playing("menuChannel"));
+    EXPECT_EQ(savedScore(), 6);
 }
 
 TEST_F(Map5Walkthrough, CaughtInSightComesBackOnTheRespawnPoint) {
