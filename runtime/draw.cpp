@@ -33,6 +33,18 @@ void walk(const Clip& c, const Matrix& parentMatrix, double parentAlpha, DrawLis
 
 }  // namespace
 
+std::pair<float, float> Renderer::cellTexels(int first, int end, int imageSide, int textureSide) const {
+    if (!software_) return {float(first) / imageSide, float(end) / imageSide};
+    // SDL's software renderer truncates texture coordinates to whole texels and then pulls each
+    // triangle's largest one in by a texel, which would squeeze the picture and lose its last
+    // column and row (flat right and bottom edges on every round shape). So each cell starts
+    // half a texel in, past any rounding, and ends one texel beyond its last; the final cell's
+    // end is the repeated column or row the texture carries.
+    const float u0 = (first + 0.5f) / textureSide;
+    const float u1 = end + 1 >= textureSide ? 1.0f : (end + 1.5f) / textureSide;
+    return {u0, u1};
+}
+
 void buildDrawList(const Clip& from, DrawList& out) {
     out.clear();
     Matrix m;
@@ -62,7 +74,10 @@ View View::fit(int windowWidth, int windowHeight) {
     return v;
 }
 
-Renderer::Renderer(SDL_Renderer* sdl, Rasteriser& raster) : sdl_(sdl), raster_(raster) {}
+Renderer::Renderer(SDL_Renderer* sdl, Rasteriser& raster) : sdl_(sdl), raster_(raster) {
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 Renderer::~Renderer() {
     for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
@@ -89,12 +104,26 @@ View Renderer::view() const {
 SDL_Texture* Renderer::texture(const Image& img) {
     auto it = textures_.find(img.id);
     if (it == textures_.end()) {
-        SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
+        // For the software renderer the texture repeats the image's last column and row (see
+        // cellTexels).
+        const int extra = software_ ? 1 : 0, tw = img.width + extra, th = img.height + extra;
+        SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th);
         if (!t) return nullptr;
-        SDL_UpdateTexture(t, nullptr, img.pixels.data(), img.width * 4);
+        if (extra) {
+            std::vector<std::uint32_t> padded(static_cast<std::size_t>(tw) * th);
+            for (int y = 0; y < th; ++y) {
+                const std::uint32_t* row = &img.pixels[static_cast<std::size_t>(std::min(y, img.height - 1)) * img.width];
+                std::uint32_t* out = &padded[static_cast<std::size_t>(y) * tw];
+                std::copy(row, row + img.width, out);
+                out[img.width] = row[img.width - 1];
+            }
+            SDL_UpdateTexture(t, nullptr, padded.data(), tw * 4);
+        } else {
+            SDL_UpdateTexture(t, nullptr, img.pixels.data(), img.width * 4);
+        }
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        Tex entry{t, frame_, img.pixels.size() * 4};
+        Tex entry{t, frame_, static_cast<std::size_t>(tw) * th * 4};
         textureBytes_ += entry.bytes;
         it = textures_.emplace(img.id, entry).first;
     }
@@ -170,19 +199,26 @@ void Renderer::draw(const DrawList& list) {
         // a full-stage picture), so big quads are drawn as a grid of smaller cells.
         int cols = std::clamp(static_cast<int>(std::ceil(std::max(outer.w, double(img->width)) / kCellPixels)), 1, 64);
         int rows = std::clamp(static_cast<int>(std::ceil(std::max(outer.h, double(img->height)) / kCellPixels)), 1, 64);
-        int base = static_cast<int>(verts.size());
-        for (int r = 0; r <= rows; ++r)
-            for (int c = 0; c <= cols; ++c) {
-                double u = double(c) / cols, w = double(r) / rows;
-                Point p = m.apply({b.x + b.w * u, b.y + b.h * w});
-                verts.push_back({{static_cast<float>(p.x), static_cast<float>(p.y)}, col,
-                                 {static_cast<float>(u), static_cast<float>(w)}});
-            }
-        for (int r = 0; r < rows; ++r)
+        // Cells split a picture on whole texels; a plain colour into equal parts.
+        const int sideW = solid ? cols : img->width, sideH = solid ? rows : img->height;
+        const int texW = sideW + (software_ ? 1 : 0), texH = sideH + (software_ ? 1 : 0);
+        auto edge = [](int cell, int cells, int side) { return cell * side / cells; };
+        for (int r = 0; r < rows; ++r) {
+            const int y0 = edge(r, rows, sideH), y1 = edge(r + 1, rows, sideH);
+            const auto [v0, v1] = cellTexels(y0, y1, sideH, texH);
             for (int c = 0; c < cols; ++c) {
-                int i0 = base + r * (cols + 1) + c, i1 = i0 + 1, i2 = i0 + cols + 1, i3 = i2 + 1;
-                for (int i : {i0, i1, i2, i2, i1, i3}) indices.push_back(i);
+                const int x0 = edge(c, cols, sideW), x1 = edge(c + 1, cols, sideW);
+                const auto [u0, u1] = cellTexels(x0, x1, sideW, texW);
+                const int base = static_cast<int>(verts.size());
+                for (int corner = 0; corner < 4; ++corner) {
+                    const bool right = corner & 1, down = corner & 2;
+                    Point p = m.apply({b.x + b.w * (right ? x1 : x0) / sideW, b.y + b.h * (down ? y1 : y0) / sideH});
+                    verts.push_back({{static_cast<float>(p.x), static_cast<float>(p.y)}, col,
+                                     {right ? u1 : u0, down ? v1 : v0}});
+                }
+                for (int i : {0, 1, 2, 2, 1, 3}) indices.push_back(base + i);
             }
+        }
     }
     flush();
     purge();

@@ -4,6 +4,7 @@
 // offscreen frames, so a screenshot shows exactly what a player would see.
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "runtime/clip.h"
@@ -72,9 +73,12 @@ private:
     };
     SDL_Texture* texture(const Image& img);
     void purge();
+    // Texture coordinates that draw the image's texels first..end-1 along one side.
+    std::pair<float, float> cellTexels(int first, int end, int imageSide, int textureSide) const;
 
     SDL_Renderer* sdl_;
     Rasteriser& raster_;
+    bool software_ = false;   // SDL's own software renderer, which samples textures its own way
     std::uint32_t background_ = 0x000000;
     std::uint64_t frame_ = 0;
     std::size_t textureBytes_ = 0;

@@ -524,6 +524,45 @@ TEST_F(FrameTest, TheStageIsFittedToTheFrameAndDrawsIntoTheMargins) {
     }
 }
 
+// A round shape must come out round: its first and last rows and columns mirror each other.
+// (Sampled carelessly, a picture loses its last texel row and column and round shapes get flat
+// right and bottom sides; a picture drawn in several cells could lose a texel at every seam.)
+TEST_F(FrameTest, RoundShapesKeepTheirRightAndBottomEdges) {
+    struct Case {
+        const char* what;
+        Rect box;   // at whole pixels, inside the frame
+    };
+    const Case cases[] = {
+        {"a small disc", {40, 40, 84, 84}},
+        {"a button-sized disc", {200, 60, 300, 300}},
+        {"a disc larger than one drawing cell", {300, 10, 700, 700}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string name = std::string("disc ") + k.what;
+        artSym(name, shape(ArtKind::Ellipse, k.box, "#ffffff"));
+        wm::Clip& disc = start(name, name);
+        wm::OffscreenFrame frame(raster);
+        ASSERT_TRUE(frame.ok()) << frame.error();
+        frame.draw(stage->root());
+        const int left = int(k.box.x), top = int(k.box.y), right = int(k.box.x + k.box.w) - 1,
+                  bottom = int(k.box.y + k.box.h) - 1;
+        int worst = 0;
+        for (int i = 0; i < int(k.box.w); ++i)
+            worst = std::max(worst, std::abs(red(frame.pixel(left + i, top)) - red(frame.pixel(left + i, bottom))));
+        for (int i = 0; i < int(k.box.h); ++i)
+            worst = std::max(worst, std::abs(red(frame.pixel(left, top + i)) - red(frame.pixel(right, top + i))));
+        EXPECT_LE(worst, 8) << "top against bottom row, left against right column";
+        // Along the middle row the disc is symmetric about the box's centre.
+        const int mid = top + int(k.box.h) / 2;
+        worst = 0;
+        for (int i = 0; i < int(k.box.w) / 2; ++i)
+            worst = std::max(worst, std::abs(red(frame.pixel(left + i, mid)) - red(frame.pixel(right - i, mid))));
+        EXPECT_LE(worst, 8) << "middle row";
+        disc.setVisible(false);
+    }
+}
+
 TEST_F(FrameTest, WritesThePngItDrew) {
     artSym("red", shape(ArtKind::Rect, {0, 0, 640, 720}, "#ff0000"));
     artSym("blue", shape(ArtKind::Ellipse, {0, 0, 200, 200}, "#0000ff"));
