@@ -88,15 +88,7 @@ protected:
         levelName = name;
         until([&] { return shell().clipRef(name + "_mc") != nullptr; }, 600, "the flight into " + name);
         until([&] { return controlsFree(); }, 900, "the intro flight to hand over the controls");
-        Clip* help = find("tutorial");
-        auto open = [help] { return help->currentFrame() >= 2 && help->currentFrame() <= 7; };
-        if (help && open()) {
-            Clip* close = help->child("close_btn");
-            ASSERT_NE(close, nullptr);
-            until([&] { return pointOn(*close).has_value(); }, 60, "the help overlay's close button");
-            tap(*close);
-            until([&] { return !open(); }, 200, "the help overlay to close");
-        }
+        closeHelp();
     }
 
     // Taps the success screen's button once it waits for the finger, and waits for the map.

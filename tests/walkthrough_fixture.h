@@ -35,7 +35,12 @@ protected:
         ASSERT_TRUE(game->startInLevel(name)) << name;
         until([&] { return shell().clipRef(name + "_mc") != nullptr; }, 100, "the level to load");
         until([&] { return controlsFree(); }, 600, "the intro flight to hand over the controls");
-        // The help overlay shows its pages on frames 2-7.
+        closeHelp();
+    }
+
+    // Closes the help overlay with its close button if it is open (the tutorial opens it on
+    // arrival); it shows its pages on frames 2-7.
+    void closeHelp() {
         Clip* help = find("tutorial");
         auto open = [help] { return help->currentFrame() >= 2 && help->currentFrame() <= 7; };
         if (help && open()) {

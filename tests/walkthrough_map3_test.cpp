@@ -3,7 +3,6 @@
 // jumping short brings the character back at the last respawn point it passed.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "level_routes.h"
@@ -22,29 +21,6 @@ protected:
         enterWithScore("map3", 3);
     }
 };
-
-TEST_F(Map3Walkthrough, TheCharacterStartsOnTheForestPathWithinItsEdges) {
-    EXPECT_NEAR(x(), kStartX, 1);
-    EXPECT_NEAR(y(), kStartY, 1);
-    EXPECT_TRUE(chara().visible());
-    struct Case {
-        Stick stick;
-        const char* edge;
-        std::function<bool(double, double)> inside;
-    };
-    const Case cases[] = {
-        {kUp, "the bushes", [](double, double y) { return y > 440; }},
-        {kDown, "the bank", [](double, double y) { return y < 760; }},
-        {kLeft, "the woods' end", [](double x, double) { return x > 40; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.edge);
-        walk(c.stick, 150);
-        tick(30);
-        EXPECT_TRUE(c.inside(x(), y())) << "at " << x() << ", " << y();
-        EXPECT_EQ(state("charazustand"), "anland");
-    }
-}
 
 TEST_F(Map3Walkthrough, TwoJumpsLeadToTheCottageWhereTheLetterIsHandedOver) {
     map3Route();

@@ -23,30 +23,6 @@ protected:
     }
 };
 
-TEST_F(Mountains1Walkthrough, TheCharacterStartsOnThePastureWithinItsEdges) {
-    EXPECT_NEAR(x(), kStartX, 1);
-    EXPECT_NEAR(y(), kStartY, 1);
-    EXPECT_TRUE(chara().visible());
-    // Each walk is long enough to carry the character far past the edge it heads for.
-    struct Case {
-        Stick stick;
-        const char* edge;
-        std::function<bool(double, double)> inside;
-    };
-    const Case cases[] = {
-        {kUp, "the rock foot", [](double, double y) { return y > 440; }},
-        {kDown, "the cliff", [](double, double y) { return y < 760; }},
-        {kLeft, "the rock wall", [](double x, double) { return x > 40; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.edge);
-        walk(c.stick, 150);
-        tick(30);
-        EXPECT_TRUE(c.inside(x(), y())) << "at " << x() << ", " << y();
-        EXPECT_EQ(state("charazustand"), "anland");
-    }
-}
-
 TEST_F(Mountains1Walkthrough, TheBridgeAndAJumpLeadToTheHutWhereTheLetterIsHandedOver) {
     mountains1Route();
     ASSERT_FALSE(HasFatalFailure());

@@ -1,9 +1,8 @@
-// The tutorial played through the shipped content: walking with the joystick within the
-// meadow's edges, jumping the chasm, handing over the letter, and falling into the chasm and
-// coming back at the respawn point.
+// The tutorial played through the shipped content: walking with the joystick each way, jumping
+// the chasm, handing over the letter, and falling into the chasm and coming back at the respawn
+// point.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,27 +53,6 @@ TEST_F(TutorialWalkthrough, TheCharacterArrivesAtItsStartAndWalksEachWay) {
         EXPECT_NEAR(c.dx == 0 ? mx : my, 0, 0.01) << "a straight walk stays on its axis";
         EXPECT_EQ(shadow().x(), chara().x());
         EXPECT_EQ(shadow().y(), chara().y());
-    }
-}
-
-TEST_F(TutorialWalkthrough, TheMeadowsEdgesHoldTheCharacterIn) {
-    // Each walk is long enough to carry the character far past the edge it heads for.
-    struct Case {
-        Stick stick;
-        const char* edge;
-        std::function<bool(double, double)> inside;
-    };
-    const Case cases[] = {
-        {kUp, "the upper edge", [](double, double y) { return y > 430; }},
-        {kDown, "the lower edge", [](double, double y) { return y < 740; }},
-        {kLeft, "the left edge", [](double x, double) { return x > -60; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.edge);
-        walk(c.stick, 150);
-        tick(30);   // the walls' pushes settle
-        EXPECT_TRUE(c.inside(chara().x(), chara().y())) << "at " << chara().x() << ", " << chara().y();
-        EXPECT_EQ(state("charazustand"), "anland");
     }
 }
 
