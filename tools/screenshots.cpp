@@ -92,6 +92,12 @@ int main(int argc, char** argv) {
     // The success screen shows over the level it follows.
     if (!s.until([&] { return s.shell().clipRef("tutorial_mc") != nullptr; }, 600)) s.ok = false;
     s.tick(300);
+    // The tutorial opens its help on arrival; a player closes it before walking to the recipient.
+    if (Clip* help = s.shell().child("tutorial")) {
+        auto open = [help] { return help->currentFrame() >= 2 && help->currentFrame() <= 7; };
+        if (open()) s.tapOn(help->child("close_btn"));
+        if (!s.until([&] { return !open(); }, 200)) s.ok = false;
+    }
     // The success screen as a delivered letter brings it up.
     if (Clip* screen = s.shell().child("success")) screen->play();
     Clip* success = s.shell().child("success");
