@@ -109,7 +109,9 @@ void registerCharacterClasses(ClassRegistry& reg) {
                                          Need::child("figur")});
     reg.add<Figure>("hauptcharacter_121", {Need::label("stehen"), Need::label("laufen"), Need::label("springen"),
                                            Need::label("totfallen"), Need::child("stand", 1), Need::child("sprung")});
-    reg.add<StandingFigure>("chara_stand_anland_122", {Need::minFrames(30), Need::label("sprungansatz")});
+    // "stand" and "ausliefern" are where the letter's hand-over sends it and brings it back.
+    reg.add<StandingFigure>("chara_stand_anland_122", {Need::minFrames(30), Need::label("stand"),
+                                                       Need::label("sprungansatz"), Need::label("ausliefern")});
     reg.add<CharacterBody>("chara_body_125");
 }
 

@@ -422,4 +422,32 @@ TEST_F(DeliveryTest, ContentFaultsAreLoggedAtSetUp) {
     }
 }
 
+// Each shipped level hands the letter to its own forms of the recipient and the letter bubble:
+// map4's recipient has a figure of its own and its bubble opens the success clip a frame later;
+// map5's bubble opens none, as the closing sequence follows there.
+TEST(DeliveryContent, EachLevelUsesItsRecipientAndBubbleForms) {
+    struct Case {
+        const char* level;
+        const char* recipient;
+        const char* bubble;
+    };
+    const Case cases[] = {
+        {"tutorial", "briefkasten_92", "brief_want_blase_55"},
+        {"mountains1", "briefkasten_92", "brief_want_blase_55"},
+        {"map3", "briefkasten_92", "brief_want_blase_55"},
+        {"map4", "briefkasten_142", "brief_want_blase_143"},
+        {"map5", "briefkasten_92", "brief_want_blase_93"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        LoadResult r = loadMovie(WM_SOURCE_DIR "/content", c.level);
+        ASSERT_TRUE(r.movie) << r.error;
+        const Symbol* recipient = r.movie->symbol("empfanger");
+        const Symbol* bubble = r.movie->symbol("brief_blase");
+        ASSERT_TRUE(recipient && bubble);
+        EXPECT_EQ(recipient->className, c.recipient);
+        EXPECT_EQ(bubble->className, c.bubble);
+    }
+}
+
 }  // namespace
