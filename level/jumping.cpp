@@ -73,6 +73,10 @@ public:
                 if (Clip* stand = standingFigure(*root)) stand->gotoAndStop("sprungansatz");
         });
         onFrame(3, [this] { bubbleToEnd(); });
+        // The bubble rests in the ready and walking looks too: the button usually reaches "aktiv"
+        // before its own frame 1 has run, which would leave the bubble looping.
+        onLabel("aktiv", [this] { bubbleToEnd(); });
+        onLabel("laufen", [this] { bubbleToEnd(); });
         onLabel("release", [this] {
             bubbleToEnd();
             if (Clip* root = levelRoot(*this))

@@ -40,6 +40,20 @@ TEST_F(Jump, TheChargeFollowsHowLongTheButtonIsHeld) {
     }
 }
 
+// Until the first press the bubble rests, whether the button shows its ready or its walking look.
+TEST_F(Jump, TheBubbleRestsUntilTheButtonIsPressed) {
+    Clip* bubble = button().child("federblase");
+    ASSERT_NE(bubble, nullptr);
+    ticks(20);
+    EXPECT_EQ(button().currentLabel(), "aktiv");
+    EXPECT_EQ(bubble->currentLabel(), "ende");
+    EXPECT_FALSE(bubble->isPlaying());
+    button().gotoAndStop("laufen");
+    ticks(20);
+    EXPECT_EQ(bubble->currentLabel(), "ende");
+    EXPECT_FALSE(bubble->isPlaying());
+}
+
 TEST_F(Jump, APressCrouchesAndRunsTheBubbleAReleasePlaysTheHideClip) {
     press(kButtonX, kButtonY);
     Clip* bubble = button().child("federblase");
