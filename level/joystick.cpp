@@ -105,9 +105,11 @@ void zoneTest(Clip& root) {
     const Direction* current = directionFor(root.str("steuerbewegung"));
     for (const Direction& d : kDirections)
         if (&d != current) root.removeTickHandler(d.handler);
+    // The direction handler runs right after the zone test, ahead of the other objects' handlers,
+    // so the character's pose follows the same tick.
     if (current) {
         Clip* r = &root;
-        root.addTickHandler(current->handler, [r, current] { walkDirection(*r, *current); });
+        root.addTickHandlerAfter("joystickrandtest", current->handler, [r, current] { walkDirection(*r, *current); });
     }
 }
 

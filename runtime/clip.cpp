@@ -411,6 +411,11 @@ void Clip::addTickHandler(const std::string& key, TickFn fn) {
     stage_->tickHandlers().add(this, key, std::move(fn));
 }
 
+void Clip::addTickHandlerAfter(const std::string& after, const std::string& key, TickFn fn) {
+    if (!alive_) return;
+    stage_->tickHandlers().add(this, key, std::move(fn), &after);
+}
+
 void Clip::removeTickHandler(const std::string& key) {
     stage_->tickHandlers().remove(this, key);
 }

@@ -146,6 +146,8 @@ public:
     // Registering a key that is registered changes nothing and keeps its place; removing an
     // unknown key does nothing; a handler added during a tick first runs on the next tick.
     void addTickHandler(const std::string& key, TickFn fn);
+    // The same, placed to run right after this clip's handler `after` (appended if it has none).
+    void addTickHandlerAfter(const std::string& after, const std::string& key, TickFn fn);
     void removeTickHandler(const std::string& key);
     bool hasTickHandler(const std::string& key) const;
     void addPointerHandler(PointerType type, const std::string& key, PointerFn fn);

@@ -7,9 +7,24 @@ namespace wm {
 // ---- HandlerList -----------------------------------------------------------------------------
 
 template <class Fn>
-bool HandlerList<Fn>::add(Clip* owner, const std::string& key, Fn fn) {
+bool HandlerList<Fn>::add(Clip* owner, const std::string& key, Fn fn, const std::string* after) {
     if (has(owner, key)) return false;
-    entries_.push_back(Entry{owner, owner->ref(), key, std::move(fn), nextSeq_++});
+    Entry entry{owner, owner->ref(), key, std::move(fn), nextSeq_++};
+    if (after) {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (!it->dead && it->owner == owner && !it->ref.expired() && it->key == *after) {
+                // Inserting mid-run would move the entries a running handler lives in, so
+                // during a run the entry waits at the end and takes its place afterwards.
+                if (running_) {
+                    entry.placeAfter = it->seq;
+                    ++waitingForPlace_;
+                    break;
+                }
+                entries_.insert(std::next(it), std::move(entry));
+                return true;
+            }
+    }
+    entries_.push_back(std::move(entry));
     return true;
 }
 
@@ -66,6 +81,30 @@ void HandlerList<Fn>::compact() {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                   [](const Entry& e) { return e.dead || e.ref.expired(); }),
                    entries_.end());
+    if (!waitingForPlace_) return;
+    waitingForPlace_ = 0;
+    // Entries placed behind another during a run move there now (at the end if it went), in
+    // the order they were added.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> last;   // anchor -> the entry placed last
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (!entries_[i].placeAfter) continue;
+        const std::uint64_t anchor = entries_[i].placeAfter;
+        entries_[i].placeAfter = 0;
+        std::uint64_t behind = anchor;
+        for (auto& [a, placed] : last)
+            if (a == anchor) behind = placed;
+        std::size_t at = entries_.size();
+        for (std::size_t k = 0; k < i; ++k)
+            if (entries_[k].seq == behind) at = k;
+        if (at == entries_.size()) continue;
+        Entry moved = std::move(entries_[i]);
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+        entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at + 1), std::move(moved));
+        bool known = false;
+        for (auto& [a, placed] : last)
+            if (a == anchor) placed = entries_[at + 1].seq, known = true;
+        if (!known) last.emplace_back(anchor, entries_[at + 1].seq);
+    }
 }
 
 template class HandlerList<TickFn>;

@@ -39,8 +39,11 @@ public:
         Fn fn;
         std::uint64_t seq;
         bool dead = false;
+        std::uint64_t placeAfter = 0;   // added during a run: the entry it goes behind afterwards
     };
-    bool add(Clip* owner, const std::string& key, Fn fn);
+    // Appends, or with `after` the key of one of the owner's live entries, places it right
+    // behind that entry.
+    bool add(Clip* owner, const std::string& key, Fn fn, const std::string* after = nullptr);
     bool remove(Clip* owner, const std::string& key);
     bool has(const Clip* owner, const std::string& key) const;
     void removeOwner(const Clip* owner);
@@ -54,6 +57,7 @@ private:
     std::deque<Entry> entries_;
     std::uint64_t nextSeq_ = 1;
     int running_ = 0;
+    int waitingForPlace_ = 0;   // entries added during a run that still go behind another
 };
 
 class Stage {

@@ -139,6 +139,38 @@ TEST_F(HandlerRegistration, AHandlerAddedDuringARunFirstRunsOnTheNext) {
     }
 }
 
+// A tick handler may be placed right behind another of its owner's: at once between runs, or,
+// when placed during a run, from the next run on (several keep the order they were placed in).
+// Without that handler it goes to the end.
+TEST_F(HandlerRegistration, ATickHandlerPlacedBehindAnotherRunsRightAfterIt) {
+    Clip& o = freshOwner();
+    Clip& other = spawn(stage->root(), "target", "other", 600, 600);
+    auto tick = [this] {
+        journal.clear();
+        stage->tick();
+        return journal.take();
+    };
+    o.addTickHandler("a", note("a"));
+    o.addTickHandler("b", note("b"));
+    o.addTickHandlerAfter("a", "between", note("between"));
+    o.addTickHandlerAfter("nope", "last", note("last"));
+    EXPECT_EQ(tick(), (Lines{"a", "between", "b", "last"}));
+
+    o.removeTickHandler("between");
+    o.removeTickHandler("last");
+    other.addTickHandler("a", note("other a"));   // the same key on another owner is no anchor
+    o.addTickHandler("c", [this, &o] {
+        journal.add("c");
+        o.addTickHandlerAfter("a", "x", note("x"));
+        o.addTickHandlerAfter("a", "y", note("y"));
+        o.addTickHandlerAfter("a", "a", note("again"));   // registered: changes nothing
+    });
+    EXPECT_EQ(tick(), (Lines{"a", "b", "other a", "c"})) << "placed during the run: not yet";
+    EXPECT_EQ(tick(), (Lines{"a", "x", "y", "b", "other a", "c"}));
+    EXPECT_EQ(tick(), (Lines{"a", "x", "y", "b", "other a", "c"})) << "a re-add keeps the place";
+    retire(other);
+}
+
 TEST_F(HandlerRegistration, AHandlerRemovedByAnEarlierOneDoesNotRun) {
     for (const Kind& k : kinds()) {
         SCOPED_TRACE(k.name);

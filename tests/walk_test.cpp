@@ -49,6 +49,9 @@ TEST_F(Walk, EachDirectionStepsTheCharacterAndShadowMirrorsItAndLeadsTheCamera) 
             EXPECT_EQ(field("charabewegung"), "stehen");
             ticks(1);
             EXPECT_EQ(field("charabewegung"), "laufen");
+            // The direction handler runs ahead of the character's own, so the pose follows at once.
+            ASSERT_NE(figure(), nullptr);
+            EXPECT_EQ(figure()->currentLabel(), "laufen");
             EXPECT_DOUBLE_EQ(chara().x(), x0) << "the first step comes one tick after the handler";
             EXPECT_DOUBLE_EQ(chara().y(), y0);
             EXPECT_EQ(field("xyrichtung"), c.axis);
