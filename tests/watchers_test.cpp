@@ -245,6 +245,39 @@ TEST_F(WatchersTest, ContinueTapLeavesTheButtonOnceTheSequenceMovesOn) {
     EXPECT_AT(weiter(), 640, 360);
 }
 
+// Caught while falling into a gap: both sequences wait on the one continue button. It shows
+// once, a tap sends both on and it leaves; a sequence that comes to its wait later shows it again.
+TEST_F(WatchersTest, ACaptureAndAGameOverShareTheContinueButton) {
+    struct Case {
+        const char* what;
+        bool tapBetween;   // the player taps while only the first sequence waits
+    };
+    for (const Case& c : {Case{"both waiting", false}, Case{"one after the other", true}}) {
+        SCOPED_TRACE(c.what);
+        loadLevel();
+        caught();
+        gameover().play();   // the fall into the gap
+        ASSERT_TRUE(runTo(gameover(), 126));
+        EXPECT_AT(weiter(), 640, 360);
+        if (c.tapBetween) {
+            tapOn(weiter());
+            EXPECT_TRUE(gameover().isPlaying());
+            EXPECT_AT(weiter(), 640, 5360);
+        }
+        ASSERT_TRUE(runTo(capture(), 174));
+        EXPECT_AT(weiter(), 640, 360);   // in view, not moved up twice
+        tapOn(weiter());
+        EXPECT_TRUE(capture().isPlaying());
+        if (!c.tapBetween) {
+            EXPECT_TRUE(gameover().isPlaying());
+        }
+        EXPECT_AT(weiter(), 640, 5360);
+        ASSERT_TRUE(tickUntil([&] { return resting(capture()) && resting(gameover()); }, 300));
+        EXPECT_FALSE(locked());
+        EXPECT_AT(weiter(), 640, 5360);
+    }
+}
+
 TEST_F(WatchersTest, CaughtCarryingThePickaxePutsItDown) {
     struct Case {
         const char* carried;

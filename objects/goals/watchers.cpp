@@ -5,6 +5,7 @@
 // controls back. The world keeps its state through them; only the character moves.
 #include "objects/goals/watchers.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ using level::levelRoot;
 
 // Moving the continue button this far keeps it out of view; it is never hidden another way.
 constexpr double kButtonShift = 5000;
+// Field of `btn_weiter`: how many sequences wait for a tap on it.
+constexpr const char* kShownFor = "gezeigt_fuer";
 
 void complain(const Clip& c, const std::string& what) {
     c.stage().log().write((c.symbol() ? c.symbol()->name : c.name()) + ": " + what);
@@ -225,7 +228,10 @@ private:
         if (form_.button == Continue::Weiter) {
             Clip* button = root.child("btn_weiter");
             if (!button) return;
-            button->setY(button->y() - kButtonShift);
+            // A capture and a game over can wait at once (caught while falling into a gap): the
+            // button counts the sequences it is shown for, so it moves into view once and leaves
+            // with the last of them instead of ending 10000 px away, out of every finger's reach.
+            showWeiter(*button, +1);
             weiter_ = button->ref();
             ClipRef held = weiter_;
             button->addPointerHandler(PointerType::Tap, continueKey(), [self, held](PointerEvent& ev) {
@@ -233,7 +239,7 @@ private:
                 if (!seq || !seq->alive()) return;
                 ev.consume();
                 seq->play();
-                if (auto b = held.lock()) b->setY(b->y() + kButtonShift);
+                if (auto b = held.lock()) showWeiter(*b, -1);
             });
             return;
         }
@@ -246,6 +252,14 @@ private:
             ev.consume();
             seq->play();
         });
+    }
+
+    static void showWeiter(Clip& button, int change) {
+        const double before = button.num(kShownFor);
+        const double after = std::max(0.0, before + change);
+        button.set(kShownFor, after);
+        if (before == 0 && after > 0) button.setY(button.y() - kButtonShift);
+        if (before > 0 && after == 0) button.setY(button.y() + kButtonShift);
     }
 
     void dropContinue() {
