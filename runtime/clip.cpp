@@ -257,18 +257,12 @@ void Clip::gotoAndStop(int frame, const std::string& scene) {
 }
 
 void Clip::nextFrame() {
-    if (frame_ >= totalFrames()) {
-        playing_ = false;
-        return;
-    }
+    if (frame_ >= totalFrames()) return;   // on the last frame: nothing, not even a stop
     goTo(frame_ + 1, false);
 }
 
 void Clip::prevFrame() {
-    if (frame_ <= 1) {
-        playing_ = false;
-        return;
-    }
+    if (frame_ <= 1) return;
     goTo(frame_ - 1, false);
 }
 
@@ -285,14 +279,19 @@ void Clip::goTo(int frame, bool play) {
         return;
     }
     ClipPtr keep = shared_from_this();
+    std::vector<const Clip*> before;
+    before.reserve(children_.size());
+    for (auto& k : children_) before.push_back(k.get());
     enterFrame(frame);
     pendingFrame_ = 0;   // a jump supersedes a frame entered by advancing
     runAction(frame);
-    // Children the jump created run their frame-1 actions after this clip's action.
+    // Children the jump created run their frame-1 actions after this clip's action; the kept
+    // ones keep theirs for the tick's action phase.
     if (alive_ && frame_ == frame) {
         auto kids = children_;
         for (auto& k : kids)
-            if (k->alive_ && k->parent_ == this) stage_->runDueActions(*k);
+            if (k->alive_ && k->parent_ == this && std::find(before.begin(), before.end(), k.get()) == before.end())
+                stage_->runDueActions(*k);
     }
     stage_->leaveJump();
 }
@@ -330,44 +329,50 @@ void Clip::syncChildren() {
     if (!symbol_) return;
     const auto& ps = symbol_->placements;
     if (slots_.size() != ps.size()) slots_.resize(ps.size());
-    for (std::size_t i = 0; i < ps.size() && alive_; ++i) {
-        const Placement& p = ps[i];
-        Slot& slot = slots_[i];
+    auto instance = [this](Slot& slot) {
         ClipPtr inst = slot.clip.lock();
         if (inst && (inst->parent_ != this || !inst->alive_)) {
             slot.clip.reset();
             inst.reset();
         }
-        if (p.holds(frame_)) {
-            if (inst) {
-                applyKeys(*inst, p);
-                continue;
-            }
-            if (slot.released || !p.symbol) continue;
-            ClipPtr c = stage_->instantiate(*p.symbol, p.name);
-            c->placement_ = static_cast<int>(i);
-            c->visible_ = p.visible;
-            if (p.input) c->input_ = *p.input;
-            applyKeys(*c, p);
-            // Drawing order follows the placements: above the timeline children before it.
-            std::size_t at = 0;
-            for (std::size_t k = 0; k < children_.size(); ++k) {
-                int pk = children_[k]->placement_;
-                if (pk >= 0 && pk < static_cast<int>(i)) at = k + 1;
-                if (pk > static_cast<int>(i)) {
-                    at = k;
-                    break;
-                }
-            }
-            children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), c);
-            c->parent_ = this;
-            slot.clip = c;
-        } else {
-            slot.released = false;
-            if (inst) {
-                stage_->destroy(*inst);
+        return inst;
+    };
+    // The children the frame no longer holds go first, so what they undo on leaving cannot
+    // undo what the new ones set up.
+    for (std::size_t i = 0; i < ps.size() && alive_; ++i) {
+        if (ps[i].holds(frame_)) continue;
+        Slot& slot = slots_[i];
+        slot.released = false;
+        if (ClipPtr inst = instance(slot)) stage_->destroy(*inst);
+    }
+    for (std::size_t i = 0; i < ps.size() && alive_; ++i) {
+        const Placement& p = ps[i];
+        if (!p.holds(frame_)) continue;
+        Slot& slot = slots_[i];
+        ClipPtr inst = instance(slot);
+        if (inst) {
+            applyKeys(*inst, p);
+            continue;
+        }
+        if (slot.released || !p.symbol) continue;
+        ClipPtr c = stage_->instantiate(*p.symbol, p.name);
+        c->placement_ = static_cast<int>(i);
+        c->visible_ = p.visible;
+        if (p.input) c->input_ = *p.input;
+        applyKeys(*c, p);
+        // Drawing order follows the placements: above the timeline children before it.
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < children_.size(); ++k) {
+            int pk = children_[k]->placement_;
+            if (pk >= 0 && pk < static_cast<int>(i)) at = k + 1;
+            if (pk > static_cast<int>(i)) {
+                at = k;
+                break;
             }
         }
+        children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), c);
+        c->parent_ = this;
+        slot.clip = c;
     }
 }
 

@@ -56,8 +56,8 @@ void HandlerList<Fn>::removeOwner(const Clip* owner) {
 
 template <class Fn>
 template <class Invoke>
-void HandlerList<Fn>::run(Invoke&& invoke) {
-    std::uint64_t limit = nextSeq_;
+void HandlerList<Fn>::run(Invoke&& invoke, std::uint64_t before) {
+    std::uint64_t limit = before ? before : nextSeq_;
     ++running_;
     // A deque keeps references stable while handlers append; new entries wait for the next run.
     for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -128,7 +128,8 @@ ClipPtr Stage::instantiate(const Symbol& symbol, const std::string& name) {
     const ClassInfo* info = symbol.className.empty() ? nullptr : registry_.find(symbol.className);
     ClipPtr c = info ? info->make() : std::make_shared<Clip>();
     if (!symbol.className.empty() && !info)
-        log().write("unknown class `" + symbol.className + "` for symbol " + symbol.name);
+        log().write((symbol.movie ? symbol.movie->file + ": " : std::string()) + "unknown class `" +
+                    symbol.className + "` for symbol " + symbol.name);
     c->symbol_ = &symbol;
     c->stage_ = this;
     c->name_ = name;
@@ -178,12 +179,14 @@ void Stage::advance(Clip& c) {
 
 void Stage::tick() {
     ++tick_;
+    // Handlers registered from here on (by clips the advance creates, too) wait for the next tick.
+    const std::uint64_t registeredBefore = tickHandlers_.mark();
     inAdvance_ = true;
     advance(*root_);
     inAdvance_ = false;
     tickHandlers_.run([](HandlerList<TickFn>::Entry& e) {
         if (e.owner->alive() && e.owner->onStage()) e.fn();
-    });
+    }, registeredBefore);
     runDueActions(*root_);
 }
 
@@ -315,7 +318,7 @@ void Stage::pointerUp(double x, double y) {
     ev.stageY = y;
     ev.target = t;
     stageTaps_.run([&](HandlerList<PointerFn>::Entry& e) {
-        if (!e.owner->alive()) return;
+        if (!e.owner->alive() || !e.owner->onStage()) return;   // a detached clip hears nothing
         ev.current = e.owner;
         e.fn(ev);
     });
@@ -363,7 +366,7 @@ bool Stage::hasLifecycleHandler(LifecycleEvent ev, const Clip& owner, const std:
 }
 void Stage::dispatchLifecycle(LifecycleEvent ev, int keyCode) {
     lifecycle_[static_cast<int>(ev)].run([keyCode](HandlerList<std::function<void(int)>>::Entry& e) {
-        if (e.owner->alive()) e.fn(keyCode);
+        if (e.owner->alive() && e.owner->onStage()) e.fn(keyCode);
     });
 }
 

@@ -47,9 +47,11 @@ public:
     bool remove(Clip* owner, const std::string& key);
     bool has(const Clip* owner, const std::string& key) const;
     void removeOwner(const Clip* owner);
-    // Runs every live entry that existed when the run began.
+    // Runs every live entry that existed when the run began, or, given `before` (from
+    // `mark()`), every one added before that mark.
     template <class Invoke>
-    void run(Invoke&& invoke);
+    void run(Invoke&& invoke, std::uint64_t before = 0);
+    std::uint64_t mark() const { return nextSeq_; }
     std::size_t size() const;
 
 private:

@@ -238,6 +238,26 @@ TEST_F(FrameRules, AJumpBeforeTheActionPhaseSupersedesTheAdvanceEnteredFrame) {
     }
 }
 
+// A jump made in the handler phase runs the jumped clip's action and its new children's frame 1
+// at once; a kept child's frame entered by this tick's advance still waits for the action phase.
+TEST_F(FrameRules, AJumpByAHandlerLeavesKeptChildrenToTheActionPhase) {
+    sym("kid", 5, "rec");
+    sym("late", 1, "rec");
+    wm::Symbol& p = sym("P", 5, "rec");
+    place(p, "c", "kid", 1, 5);
+    place(p, "n", "late", 4, 5);
+    recording("rec");
+    Clip& parent = start("P", "p");
+    journal.clear();
+    parent.addTickHandler("h1", [this, &parent] {
+        journal.add("h1");
+        parent.gotoAndStop(4);
+    });
+    parent.addTickHandler("h2", [this] { journal.add("h2"); });
+    stage->tick();
+    EXPECT_EQ(journal.take(), (Lines{"h1", "p@4", "n@1", "h2", "c@2"}));
+}
+
 TEST_F(FrameRules, GoingToTheFrameAlreadyShownRunsNothing) {
     sym("scened", 6, "rec");
     movie->symbols["scened"]->labels = {{"here", 3}};
@@ -270,7 +290,7 @@ TEST_F(FrameRules, GoingToTheFrameAlreadyShownRunsNothing) {
     }
 }
 
-TEST_F(FrameRules, NextAndPrevFrameStepOnceAndStopAtTheEnds) {
+TEST_F(FrameRules, NextAndPrevFrameStepOnceAndDoNothingAtTheEnds) {
     sym("five", 5, "rec");
     recording("rec");
     Clip& m = start("five", "m");
@@ -301,6 +321,8 @@ TEST_F(FrameRules, NextAndPrevFrameStepOnceAndStopAtTheEnds) {
         EXPECT_EQ(journal.take(), k.ran);
         if (k.from != k.to) {
             EXPECT_FALSE(m.isPlaying());
+        } else {
+            EXPECT_TRUE(m.isPlaying()) << "at the end nothing happens, not even a stop";
         }
     }
 }
@@ -520,6 +542,44 @@ TEST_F(FrameRules, FrameChangesCreateAndRemoveChildrenBySpan) {
     }
 }
 
+// On a frame change the children that go are removed before the new ones are made, whatever
+// their order in the file, so what a leaving child undoes cannot undo what a new one set up.
+TEST_F(FrameRules, LeavingChildrenGoBeforeNewOnesAreMade) {
+    sym("leaf", 1, "made");
+    script("made", [this](TestClip& c) { journal.add("made " + c.name()); });
+    wm::Symbol& p = sym("P", 2);
+    place(p, "new", "leaf", 2, 2);   // listed first
+    place(p, "old", "leaf", 1, 1);
+    Clip& parent = start("P", "p");
+    EXPECT_EQ(journal.take(), Lines{"made old"});
+    parent.gotoAndStop(2);
+    EXPECT_EQ(journal.take(), (Lines{"removed old", "made new"}));
+}
+
+// A tick handler that a clip made by the advance registers at once first runs on the next tick.
+TEST_F(FrameRules, AHandlerRegisteredDuringTheAdvanceWaitsForTheNextTick) {
+    sym("eager", 1, "eagerCls");
+    script("eagerCls", [this](TestClip& c) {
+        c.addTickHandler("t", [this] { journal.add("t"); });
+        c.onFrame(1, [this] { journal.add("eager@1"); });
+    });
+    wm::Symbol& p = sym("P", 3);
+    place(p, "e", "eager", 2, 3);
+    start("P", "p");
+    journal.clear();
+    stage->tick();   // the advance enters frame 2 and makes `e`
+    EXPECT_EQ(journal.take(), Lines{"eager@1"});
+    stage->tick();
+    EXPECT_EQ(journal.take(), Lines{"t"});
+}
+
+TEST_F(FrameRules, AnUnknownClassIsLoggedWithItsFileAndTheClipStaysPlain) {
+    sym("odd", 3, "no_such_class");
+    Clip& c = start("odd", "odd");
+    EXPECT_TRUE(log.contains("test.json: unknown class `no_such_class` for symbol odd"));
+    EXPECT_EQ(c.totalFrames(), 3);
+}
+
 TEST_F(FrameRules, ACreatedChildStartsAtFrameOneAndActsAfterItsParent) {
     sym("kid", 5, "rec");
     wm::Symbol& s = sym("P", 4, "rec");
@@ -733,6 +793,20 @@ TEST_F(FrameRules, ADetachedClipKeepsItsStateButNeitherAdvancesNorRunsHandlers) 
     stage->tick();
     EXPECT_EQ(journal.take(), (Lines{"tick w@3", "w@3"}));
     EXPECT_EQ(held->num("mark"), 3);
+
+    // Nor does it hear stage taps or lifecycle events while it is away.
+    stage->addStageTapHandler(w, "tap", [this](wm::PointerEvent&) { journal.add("stage tap"); });
+    stage->addLifecycleHandler(wm::LifecycleEvent::Activate, w, "up", [this](int) { journal.add("activate"); });
+    held = stage->root().removeChild(&w);
+    stage->pointerDown(5, 5);
+    stage->pointerUp(5, 5);
+    stage->dispatchLifecycle(wm::LifecycleEvent::Activate);
+    EXPECT_TRUE(journal.lines.empty());
+    stage->root().addChild(held);
+    stage->pointerDown(5, 5);
+    stage->pointerUp(5, 5);
+    stage->dispatchLifecycle(wm::LifecycleEvent::Activate);
+    EXPECT_EQ(journal.take(), (Lines{"stage tap", "activate"}));
 }
 
 TEST_F(FrameRules, AClipDetachedByAnEarlierHandlerSkipsItsHandlerThatTick) {
