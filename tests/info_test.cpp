@@ -17,6 +17,7 @@
 #include "runtime/stage.h"
 #include "shell/info.h"
 #include "shell/shell_api.h"
+#include "tests/picture_dir.h"
 
 namespace wm {
 namespace {
@@ -419,13 +420,13 @@ INSTANTIATE_TEST_SUITE_P(Answers, InfoAnswer,
 
 constexpr std::uint32_t kCream = 0xfff6e4;
 
-// Renders each screen into the test's temporary folder (for a look) and checks a few pixels
-// that show the screen is really there.
+// Renders each screen into a folder of the test's own (kept with WM_KEEP_PICTURES) and checks a
+// few pixels that show the screen is really there.
 TEST_F(InfoPanel, ScreensDrawTheCardAndThePages) {
     OffscreenFrame frame(raster_);
     ASSERT_TRUE(frame.ok()) << frame.error();
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "wendmoor_info";
-    std::filesystem::create_directories(dir);
+    wmtest::PictureDir pictures("info");
+    const std::filesystem::path& dir = pictures.path();
     auto shot = [&](const char* name) {
         frame.draw(stage_->root());
         EXPECT_TRUE(frame.writePng((dir / (std::string(name) + ".png")).string())) << frame.error();

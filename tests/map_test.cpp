@@ -20,6 +20,7 @@
 #include "runtime/tween.h"
 #include "shell/map.h"
 #include "shell/shell_api.h"
+#include "tests/picture_dir.h"
 
 using namespace wm;
 
@@ -656,11 +657,12 @@ TEST(MapContent, LabelsOutOfPlaceAreReportedWhenTheClipIsSetUp) {
 
 class MapPicture : public MapTest {
 protected:
+    wmtest::PictureDir pictures{"map"};
     std::uint32_t shoot(const std::string& file) {
         OffscreenFrame frame(raster);
         EXPECT_TRUE(frame.ok()) << frame.error();
         frame.draw(stage->root());
-        EXPECT_TRUE(frame.writePng("/tmp/" + file)) << frame.error();
+        EXPECT_TRUE(frame.writePng(pictures.file(file))) << frame.error();
         return frame.pixel(640 - 34, 360 + 4);   // the button's disc, beside its number
     }
     // The cream of the clouds: warm white, brighter than any land.
@@ -716,7 +718,7 @@ TEST_F(MapPicture, LandsNotReachedYetLieUnderClouds) {
         OffscreenFrame frame(raster);
         ASSERT_TRUE(frame.ok()) << frame.error();
         frame.draw(stage->root());
-        EXPECT_TRUE(frame.writePng("/tmp/" + name + ".png")) << frame.error();
+        EXPECT_TRUE(frame.writePng(pictures.file(name + ".png"))) << frame.error();
         EXPECT_EQ(orange(frame.pixel(640 - 34, 364)), c.button);
         EXPECT_EQ(cloud(frame.pixel(640, 10)), c.cloudAbove);
         if (!c.button) {

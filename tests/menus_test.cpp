@@ -16,6 +16,7 @@
 #include "runtime/stage.h"
 #include "shell/menus.h"
 #include "shell/shell_api.h"
+#include "tests/picture_dir.h"
 
 using namespace wm;
 
@@ -477,10 +478,10 @@ TEST_F(MenusTest, TheSuccessMapButtonReturnsAndTheScreenClosesToItsRest) {
 // ---- how it looks --------------------------------------------------------------------------
 
 // Renders the screens as a player sees them and checks a few pixels that tell them apart. The
-// pictures are kept in a temporary folder for a look.
+// pictures go to a folder of the test's own (kept with WM_KEEP_PICTURES).
 TEST_F(MenusTest, TheScreensDrawWhereThePlayerTapsThem) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "wm-menus-screens";
-    std::filesystem::create_directories(dir);
+    wmtest::PictureDir pictures("menus");
+    const std::filesystem::path& dir = pictures.path();
     CairoRasteriser raster(&log);
     auto frameOf = [&](const char* name) {
         auto frame = std::make_unique<OffscreenFrame>(raster);

@@ -1,5 +1,7 @@
 // wendmoor-shots OUTDIR: plays the game headless by taps and writes the README's pictures:
 // the story, the main menu, the map, the success screen and each level.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -64,9 +66,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::filesystem::create_directories(argv[1]);
-    std::string dataDir = (std::filesystem::temp_directory_path() / "wendmoor-shots").string();
-    std::filesystem::remove_all(dataDir);
-    std::filesystem::create_directories(dataDir);
+    // A fresh data folder of this run's own: the pictures start from a new player.
+    std::string dataDir = (std::filesystem::temp_directory_path() / "wendmoor-shots-XXXXXX").string();
+    if (!mkdtemp(dataDir.data())) {
+        std::fprintf(stderr, "wendmoor-shots: cannot make a data folder in %s\n",
+                     std::filesystem::temp_directory_path().c_str());
+        return 1;
+    }
 
     ClassRegistry reg;
     registerGameClasses(reg);
