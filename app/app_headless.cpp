@@ -84,7 +84,9 @@ int runHeadless(const Options& o, const std::string& contentDir, const ClassRegi
 
     Game game(reg, s, contentDir);
     game.stage().setArtHitTester(&platform.raster);
-    if (game.start() && !o.level.empty() && !game.startInLevel(o.level)) {
+    const bool started = game.start();
+    if (!started) std::fprintf(stderr, "wendmoor: %s\n", game.error().c_str());
+    if (started && !o.level.empty() && !game.startInLevel(o.level)) {
         std::fprintf(stderr, "wendmoor: no level called `%s`\n", o.level.c_str());
         return 2;
     }
@@ -97,7 +99,9 @@ int runHeadless(const Options& o, const std::string& contentDir, const ClassRegi
         game.step();
     }
     if (dump) *dump = game.dumpState();
-    return finishRun(game, o, platform.raster);
+    // The screenshot and the dump still show what went wrong; the exit code says it did.
+    const int rc = finishRun(game, o, platform.raster);
+    return started ? rc : 1;
 }
 
 

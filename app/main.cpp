@@ -82,14 +82,14 @@ private:
 };
 
 int runDesktop(const Options& o, const std::string& contentDir, const ClassRegistry& reg, DebugLog& log,
-               const std::vector<ReplayEvent>& replay) {
+               const std::vector<ReplayEvent>& replay, const char* program) {
     std::string why;
     if (!SdlWindow::displayAvailable(&why)) {
         std::fprintf(stderr,
                      "wendmoor: no display to open a window on (%s).\n"
                      "Run it without a window instead, e.g.:\n"
-                     "  wendmoor --headless --ticks 90 --screenshot out.png\n",
-                     why.c_str());
+                     "  %s --headless --ticks 90 --screenshot out.png\n",
+                     why.c_str(), program);
         return 2;
     }
     std::string dataDir = sdlDataFolder(o.dataDir, log);
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     ClassRegistry reg;
     registerGameClasses(reg);
 
-    int rc = o.headless ? runHeadless(o, contentDir, reg, log, replay) : runDesktop(o, contentDir, reg, log, replay);
+    int rc = o.headless ? runHeadless(o, contentDir, reg, log, replay) : runDesktop(o, contentDir, reg, log, replay, argv[0]);
     log.setSink(nullptr);
     if (logFile) std::fclose(logFile);
     return rc;

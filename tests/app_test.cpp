@@ -124,6 +124,19 @@ TEST(HeadlessRun, TheSameReplayGivesTheSameGame) {
     EXPECT_NE(first, headlessDump("", 650)) << "the input must make a difference";
 }
 
+// Content that cannot be loaded ends the run with a failure, after the dump that says why.
+TEST(HeadlessRun, ContentThatDoesNotLoadFailsTheRun) {
+    ClassRegistry reg;
+    registerGameClasses(reg);
+    Options o;
+    o.headless = true;
+    o.ticks = 5;
+    DebugLog log;
+    std::string dump;
+    EXPECT_EQ(runHeadless(o, WM_SOURCE_DIR "/no-such-content", reg, log, {}, &dump), 1);
+    EXPECT_NE(dump.find("shell.json"), std::string::npos) << dump;
+}
+
 TEST(ZoneOverlay, OutlinesTriggersHiddenOrNotAndLeavesTheRestAlone) {
     Movie movie;
     auto box = std::make_shared<Symbol>();
