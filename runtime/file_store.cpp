@@ -109,15 +109,17 @@ void FileStore::read() {
     }
     // Each key stands alone: one odd value does not cost the others.
     for (const auto& [key, v] : doc.items()) {
+        bool taken = false;
         if (v.is_number_unsigned()) {
             auto u = v.get<std::uint64_t>();
-            if (u <= static_cast<std::uint64_t>(std::numeric_limits<int32_t>::max()))
-                values_[key] = static_cast<int32_t>(u);
+            taken = u <= static_cast<std::uint64_t>(std::numeric_limits<int32_t>::max());
+            if (taken) values_[key] = static_cast<int32_t>(u);
         } else if (v.is_number_integer()) {
             auto i = v.get<std::int64_t>();
-            if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max())
-                values_[key] = static_cast<int32_t>(i);
+            taken = i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max();
+            if (taken) values_[key] = static_cast<int32_t>(i);
         }
+        if (!taken) log_.write("store value ignored: " + path_ + ": `" + key + "` is not a 32-bit whole number");
     }
 }
 

@@ -35,7 +35,8 @@ public:
 };
 
 // ---- Store -------------------------------------------------------------------------------
-// One named key-value store of integers. Reads of a damaged file give "no value" and a log line.
+// One named key-value store of integers. Reads of a damaged file give "no value" and a log line;
+// so does a single value that is not a 32-bit whole number (the others are kept).
 class Store {
 public:
     virtual ~Store() = default;

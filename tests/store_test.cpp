@@ -318,6 +318,7 @@ TEST_F(StoreTest, OnlyInt32ValuesAreRead) {
         EXPECT_EQ(s->get("before"), 1);
         EXPECT_EQ(s->get("after"), 2);
         EXPECT_EQ(linesContaining("damaged"), 0);
+        EXPECT_EQ(linesContaining("store value ignored"), c.expected ? 0 : 1);
     }
 }
 
