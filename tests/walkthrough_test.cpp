@@ -63,6 +63,10 @@ TEST_F(TutorialWalkthrough, JumpTheChasmReachTheRecipientAndDeliver) {
     Clip& button = handOverButton();
     ASSERT_EQ(button.currentLabel(), "erscheint");
     EXPECT_EQ(state("brief"), "nicht_ausgeliefert");
+    // Walking on, the messenger stops a step short of the recipient, its button still showing.
+    walk(kRight, 120);
+    EXPECT_LT(x(), at("appcam/app/empfanger").x() - 140) << "walked into the recipient";
+    EXPECT_EQ(button.currentLabel(), "erscheint");
     tap(button);
     EXPECT_EQ(at("controlverbot").currentLabel(), "an") << "the hand-over takes the controls";
 
