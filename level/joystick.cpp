@@ -95,6 +95,12 @@ void walkDirection(Clip& root, const Direction& d) {
 void zoneTest(Clip& root) {
     Clip* knob = root.child("joystick");
     Clip* zones = root.child("joystickrand");
+    // A finger lifted anywhere ends the drag once no jump runs: the release handlers hear only
+    // the look and the camera clip, so a finger lifted on a button or beyond the picture would
+    // leave the character walking with nobody at the stick.
+    if (knob && root.stage().dragged() == knob && !root.stage().pointerIsDown() &&
+        !fieldIs(&root, "charaspringen", "ja"))
+        joystickDrop(root);
     if (knob && zones) {
         if (Clip* centre = zones->child("nichts"); centre && Stage::overlaps(*knob, *centre))
             root.set("steuerbewegung", "nichts");
@@ -139,7 +145,9 @@ class JoystickLook : public Clip {
 public:
     void setup() override {
         onFrame(1, [this] {
-            setVisible(true);
+            // Coming back to frame 1 while the controls are locked (a capture or a game over
+            // stops the joystick) must not bring the look back under the player's thumb.
+            setVisible(!controlsLocked());
             addTickHandler("joysticklook", [this] { follow(); });
             Clip* root = levelRoot(*this);
             if (root && !fieldIs(root, "charaspringen", "ja")) joystickDrop(*root);
@@ -148,6 +156,12 @@ public:
     }
 
 private:
+    bool controlsLocked() {
+        Clip* root = levelRoot(*this);
+        Clip* lock = root ? root->child("controlverbot") : nullptr;
+        return lock && lock->currentLabel() == "an";
+    }
+
     void follow() {
         Clip* root = levelRoot(*this);
         if (!root) return;

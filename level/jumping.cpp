@@ -124,14 +124,18 @@ public:
         onFrame(kTouchDown, [this] {
             Clip* root = levelRoot(*this);
             if (!root) return;
-            if (Clip* shadow = root->clipRef("schatten")) shadow->gotoAndStop("stehen");
+            shadowDown(*root);
             root->set("charabewegung", "stehen");
         });
     }
 
     // Leaving the display mid-jump (a fall, the level left) ends the jump as its last step would.
+    // The shadow comes down too: cut off between the last step and the touch-down (the player
+    // walks on as the jump ends), it would keep its jumping look, which has no area, and no
+    // zone would ever see the character again.
     void onRemoved() override {
         if (!landed_) land();
+        if (Clip* root = jumpRoot(); root && tookOff_ && !downAgain_) shadowDown(*root);
     }
 
 private:
@@ -140,6 +144,7 @@ private:
         if (!root) return;
         root_ = root->ref();
         landed_ = false;
+        tookOff_ = true;
         root->set("charaspringen", "ja");
         if (Clip* shadow = root->clipRef("schatten")) shadow->gotoAndStop("springen");
         set("chara", root->clipRef("chara"));
@@ -179,6 +184,11 @@ private:
         root->removeTickHandler("springensek");
     }
 
+    void shadowDown(Clip& root) {
+        downAgain_ = true;
+        if (Clip* shadow = root.clipRef("schatten")) shadow->gotoAndStop("stehen");
+    }
+
     // The level root the jump took off from (or, before take-off, the one holding the clip).
     Clip* jumpRoot() {
         if (auto r = root_.lock(); r && r->alive()) return r.get();
@@ -187,6 +197,8 @@ private:
 
     ClipRef root_;
     bool landed_ = false;
+    bool tookOff_ = false;    // the shadow took its jumping look
+    bool downAgain_ = false;  // and has its standing look back
 };
 
 }  // namespace
@@ -196,6 +208,9 @@ void registerSpringen(Clip& root) {
     if (!button) return;
     Clip* r = &root;
     button->addPointerHandler(PointerType::Release, "springen", [r](PointerEvent&) {
+        // Falling, the character cannot take off; a jump kept for later would start by itself
+        // once the game over puts it back on its feet.
+        if (fieldIs(r, "charazustand", "totfallen")) return;
         r->set("charaspringen", "ja");
         r->set("charabewegung", "springen");
         removeDirectionHandlers(*r);

@@ -188,6 +188,48 @@ TEST_F(Jump, ReleasingTheStickOverTheJumpButtonJumpsWithoutTheReleaseSteps) {
     for (const wm::level::Direction& d : wm::level::kDirections) EXPECT_FALSE(root().hasTickHandler(d.handler));
     EXPECT_EQ(stage->dragged(), &knob()) << "the knob drag is not ended";
     EXPECT_DOUBLE_EQ(look().alpha(), 1);
+
+    // With nobody at the stick, the jump ends the walk: the character stands where it came
+    // down, with its shadow back on the ground.
+    ticks(60);
+    EXPECT_EQ(stage->dragged(), nullptr);
+    EXPECT_EQ(field("steuerbewegung"), "nichts");
+    EXPECT_EQ(shadow().currentLabel(), "stehen");
+    const double x = chara().x();
+    ticks(10);
+    EXPECT_DOUBLE_EQ(chara().x(), x);
+}
+
+// A finger lifted anywhere but the look or the picture (a button, beyond the stage) ends the
+// drag too, on the next tick.
+TEST_F(Jump, LiftingTheFingerAwayFromTheStickStopsTheWalk) {
+    struct Where {
+        const char* name;
+        double x, y;
+    };
+    // (The camera clip's picture here reaches 2000 px beyond the stage on every side.)
+    const Where cases[] = {{"above and left of everything", -3000, -3000}, {"far off to the right", 5000, 360}};
+    for (const Where& w : cases) {
+        SCOPED_TRACE(w.name);
+        boot(kLevelMovie);
+        dragStick(90, 0);
+        ticks(4);
+        ASSERT_EQ(field("charabewegung"), "laufen");
+        move(w.x, w.y);
+        release(w.x, w.y);
+        ticks(3);
+        EXPECT_EQ(stage->dragged(), nullptr);
+        EXPECT_EQ(field("steuerbewegung"), "nichts");
+        EXPECT_EQ(field("charabewegung"), "stehen");
+    }
+}
+
+// Let go of while the character falls, the button does not keep a jump for after the game over.
+TEST_F(Jump, NoJumpIsTakenWhileFalling) {
+    root().set("charazustand", "totfallen");
+    holdJump(10);
+    EXPECT_EQ(field("charaspringen"), "nein");
+    EXPECT_NE(field("charabewegung"), "springen");
 }
 
 TEST_F(Jump, AJumpClipLeavingMidFlightEndsTheJump) {
@@ -199,6 +241,13 @@ TEST_F(Jump, AJumpClipLeavingMidFlightEndsTheJump) {
     const Cause cases[] = {
         {"a fall", [](Clip& root) { root.set("charazustand", "totfallen"); }, true},
         {"leaving the level", [](Clip& root) { root.play(); }, false},
+        // Walking on as a jump ends switches the figure before the touch-down frame.
+        {"the walk taking over before the touch-down",
+         [](Clip& root) {
+             root.set("charaspringen", "nein");
+             root.set("charabewegung", "laufen");
+         },
+         false},
     };
     for (const Cause& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +261,7 @@ TEST_F(Jump, AJumpClipLeavingMidFlightEndsTheJump) {
         EXPECT_TRUE(!flying.lock() || !flying.lock()->alive());
         EXPECT_FALSE(root().hasTickHandler("springensek"));
         EXPECT_EQ(field("charaspringen"), "nein");
+        EXPECT_EQ(shadow().currentLabel(), "stehen") << "the shadow is back on the ground";
         if (!c.staysInPlay) continue;
         double x = chara().x();
         ticks(5);

@@ -225,6 +225,25 @@ TEST_F(Walk, ASequenceStoppingTheJoystickParksTheKnobAndHidesTheLook) {
     EXPECT_DOUBLE_EQ(chara().y(), y);
 }
 
+// A capture or a game over locks the controls and stops the joystick; the look, sent back to its
+// centre frame, stays hidden under the lock and cannot be dragged until the lock lets go.
+TEST_F(Walk, TheLookStaysAwayWhileTheControlsAreLocked) {
+    dragStick(90, 0);
+    ticks(4);
+    kid("controlverbot")->gotoAndStop("an");
+    wm::level::stopJoystick(root());
+    ticks(3);
+    EXPECT_EQ(look().currentLabel(), "nichts");
+    EXPECT_FALSE(look().visible());
+    press(kStickX, kStickY);
+    move(kStickX + 90, kStickY);
+    ticks(3);
+    EXPECT_EQ(field("steuerbewegung"), "nichts");
+    release(kStickX + 90, kStickY);
+    kid("controlverbot")->gotoAndStop("aus");
+    EXPECT_TRUE(look().visible());
+}
+
 TEST_F(Walk, LeavingTheLevelStopsTheWalkAndARestartWalksAgain) {
     dragStick(-90, 0);
     ticks(4);
