@@ -1,6 +1,7 @@
 // Every level holds the character in: from its start, a long walk up, down or back ends inside
 // the level's edges with the character still on its feet (the way on, to the right, is the
-// level's route and is played by each level's walkthrough).
+// level's route and is played by each level's walkthrough). The start is where a fall comes back
+// to until another respawn point is touched.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +44,9 @@ TEST_P(LevelEdges, LongWalksEndWithinTheLevelsEdges) {
     EXPECT_NEAR(x(), e.startX, 1);
     EXPECT_NEAR(y(), e.startY, 1);
     EXPECT_TRUE(chara().visible());
+    // A fall before any other respawn point (one jumped over, say) puts the character back here.
+    EXPECT_EQ(level().num("respawnx"), e.startX);
+    EXPECT_EQ(level().num("respawny"), e.startY);
     struct Walk {
         Stick stick;
         const char* edge;
