@@ -13,7 +13,13 @@ namespace {
 constexpr std::uint64_t kTextureIdleFrames = 300;
 // Beyond this much texture memory, everything not drawn this frame goes at once.
 constexpr std::size_t kTextureBudget = 256u << 20;
-constexpr double kCellPixels = 512;
+// Largest cell side on the output. SDL's software triangle code multiplies a texel coordinate
+// (up to kMaxImageSide) by twice a triangle's area in 32 bits, so its cells stay small enough
+// for that product never to overflow (it reads outside the texture and crashes when it does).
+constexpr double kCellPixels = 512, kSoftwareCellPixels = 256;
+static_assert(kSoftwareCellPixels * kSoftwareCellPixels * 4 * (kMaxImageSide + 1) < 2147483647.0);
+// Bounds the grid of a hugely zoomed picture.
+constexpr int kMaxCells = 512;
 
 double clamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 
@@ -195,25 +201,42 @@ void Renderer::draw(const DrawList& list) {
             col = {static_cast<Uint8>(px >> 16), static_cast<Uint8>(px >> 8), static_cast<Uint8>(px),
                    static_cast<Uint8>(std::lround((px >> 24) * alpha))};
         }
-        // SDL's software triangle filler overflows on large textured triangles (it crashes on
-        // a full-stage picture), so big quads are drawn as a grid of smaller cells.
-        int cols = std::clamp(static_cast<int>(std::ceil(std::max(outer.w, double(img->width)) / kCellPixels)), 1, 64);
-        int rows = std::clamp(static_cast<int>(std::ceil(std::max(outer.h, double(img->height)) / kCellPixels)), 1, 64);
+        // SDL's software triangle filler overflows on large triangles (a zoomed picture crashes
+        // it), so big quads are drawn as a grid of small cells, and only the cells that reach
+        // the output are drawn at all.
+        const double cellPixels = software_ ? kSoftwareCellPixels : kCellPixels;
+        auto cellsFor = [cellPixels](double outputSide, int imageSide) {
+            return std::clamp(static_cast<int>(std::ceil(std::max(outputSide, double(imageSide)) / cellPixels)), 1,
+                              kMaxCells);
+        };
+        const int cols = cellsFor(outer.w, img->width), rows = cellsFor(outer.h, img->height);
         // Cells split a picture on whole texels; a plain colour into equal parts.
         const int sideW = solid ? cols : img->width, sideH = solid ? rows : img->height;
         const int texW = sideW + (software_ ? 1 : 0), texH = sideH + (software_ ? 1 : 0);
         auto edge = [](int cell, int cells, int side) { return cell * side / cells; };
         for (int r = 0; r < rows; ++r) {
             const int y0 = edge(r, rows, sideH), y1 = edge(r + 1, rows, sideH);
+            if (y0 == y1) continue;
             const auto [v0, v1] = cellTexels(y0, y1, sideH, texH);
             for (int c = 0; c < cols; ++c) {
                 const int x0 = edge(c, cols, sideW), x1 = edge(c + 1, cols, sideW);
+                if (x0 == x1) continue;
+                Point corners[4];
+                double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+                for (int corner = 0; corner < 4; ++corner) {
+                    const bool right = corner & 1, down = corner & 2;
+                    corners[corner] = m.apply({b.x + b.w * (right ? x1 : x0) / sideW, b.y + b.h * (down ? y1 : y0) / sideH});
+                    minX = std::min(minX, corners[corner].x);
+                    maxX = std::max(maxX, corners[corner].x);
+                    minY = std::min(minY, corners[corner].y);
+                    maxY = std::max(maxY, corners[corner].y);
+                }
+                if (!Rect{minX, minY, maxX - minX, maxY - minY}.intersects(output)) continue;
                 const auto [u0, u1] = cellTexels(x0, x1, sideW, texW);
                 const int base = static_cast<int>(verts.size());
                 for (int corner = 0; corner < 4; ++corner) {
                     const bool right = corner & 1, down = corner & 2;
-                    Point p = m.apply({b.x + b.w * (right ? x1 : x0) / sideW, b.y + b.h * (down ? y1 : y0) / sideH});
-                    verts.push_back({{static_cast<float>(p.x), static_cast<float>(p.y)}, col,
+                    verts.push_back({{static_cast<float>(corners[corner].x), static_cast<float>(corners[corner].y)}, col,
                                      {right ? u1 : u0, down ? v1 : v0}});
                 }
                 for (int i : {0, 1, 2, 2, 1, 3}) indices.push_back(base + i);

@@ -563,6 +563,19 @@ TEST_F(FrameTest, RoundShapesKeepTheirRightAndBottomEdges) {
     }
 }
 
+// A big picture seen far from its origin (a zoomed map shows its lower right at texel ~3000)
+// must draw, not crash the software renderer, and draw where it belongs.
+TEST_F(FrameTest, AHugePictureSeenFarFromItsOriginDraws) {
+    artSym("huge", shape(ArtKind::Ellipse, {0, 0, 3600, 3600}, "#00ff00"));
+    wm::Clip& huge = start("huge", "huge");
+    huge.setPosition(-2400, -2400);   // the stage shows the disc's texels 2400..3680 across
+    wm::OffscreenFrame frame(raster);
+    ASSERT_TRUE(frame.ok()) << frame.error();
+    frame.draw(stage->root());
+    EXPECT_EQ(frame.pixel(200, 200), 0x00ff00u) << "inside the disc";
+    EXPECT_EQ(frame.pixel(1270, 710), 0x000000u) << "beyond its lower right edge";
+}
+
 TEST_F(FrameTest, WritesThePngItDrew) {
     artSym("red", shape(ArtKind::Rect, {0, 0, 640, 720}, "#ff0000"));
     artSym("blue", shape(ArtKind::Ellipse, {0, 0, 200, 200}, "#0000ff"));
