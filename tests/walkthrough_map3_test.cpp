@@ -90,4 +90,19 @@ TEST_F(Map3Walkthrough, WalkingIntoTheWaterIsAFall) {
     }
 }
 
+// Standing on the bank with the feet over the water's edge is forgiven, and steadily: the land
+// under the lip puts the character back on its feet before it ever shows the fall.
+TEST_F(Map3Walkthrough, StandingOnTheLipNeverShowsAFall) {
+    walkRightTo(kStreamLeft + 30);
+    ASSERT_EQ(state("charazustand"), "anland");
+    tick(10);   // the stand trigger ends the walk
+    Clip* figure = chara().child("figur");
+    ASSERT_NE(figure, nullptr);
+    for (int t = 0; t < 40; ++t) {
+        tick();
+        ASSERT_NE(figure->currentLabel(), "totfallen") << "tick " << t;
+    }
+    EXPECT_FALSE(at("gameover").isPlaying());
+}
+
 }  // namespace
