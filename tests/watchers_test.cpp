@@ -348,6 +348,22 @@ TEST_F(WatchersTest, GameOverPutsTheCharacterOnItsRespawnPoint) {
     }
 }
 
+TEST_F(WatchersTest, AnInLevelMenuLeftOpenComesBackClosed) {
+    loadLevel();
+    Clip& menu = *shell->child("home_btn");
+    menu.gotoAndStop(3);   // the player had opened it
+    moveShadow(1500, 900);
+    level->set("charazustand", "totfallen");
+    gameover().play();
+    ASSERT_TRUE(runTo(gameover(), 102));
+    EXPECT_FALSE(menuShown());
+    ASSERT_TRUE(runTo(gameover(), 126));
+    tapOn(weiter());
+    ASSERT_TRUE(runTo(gameover(), 161));
+    EXPECT_TRUE(menuShown());
+    EXPECT_EQ(menu.currentFrame(), 1);
+}
+
 TEST_F(WatchersTest, GameOverWithItsOwnButton) {
     struct Case {
         const char* form;

@@ -43,7 +43,11 @@ void showMarks(const Clip& root, bool shown) {
 }
 
 void showMenu(Clip& from, bool shown) {
-    if (Clip* menu = shellChild(from, "home_btn")) menu->setVisible(shown);
+    Clip* menu = shellChild(from, "home_btn");
+    if (!menu) return;
+    // An in-level menu left open goes away closed, so it comes back closed after the wait.
+    if (!shown && menu->currentFrame() != 1) menu->gotoAndStop(1);
+    menu->setVisible(shown);
 }
 
 // ---- watcher -------------------------------------------------------------------------------
