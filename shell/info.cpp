@@ -77,7 +77,12 @@ public:
         Buttons::setup();
         onFrame(kPanelClosed, [this] { stop(); });
         onFrame(kPanelOpen, [this] { stop(); });
-        onTap("marke", kPanelClosed, kPanelClosed, [this] { play(); });
+        onTap("marke", kPanelClosed, kPanelClosed, [this] {
+            // Once "Tap to start" has sent the front end on towards the map, the stamp is
+            // only leaving with the menu.
+            if (Clip* shell = parent(); shell && shell->isPlaying()) return;
+            play();
+        });
         onTap("backbtn", kPanelOpen, kPanelOpen, [this] { play(); });
     }
 };

@@ -44,8 +44,14 @@ const char* kMenuMovie = R"({
   }
 })";
 
-// Stands in for the shell root: the panel only needs a clip of the shell's class above it.
-class StandInShell : public Clip {};
+// Stands in for the shell root: the panel only needs a clip of the shell's class above it,
+// resting as the real one rests on its main menu.
+class StandInShell : public Clip {
+public:
+    void setup() override {
+        onFrame(1, [this] { stop(); });
+    }
+};
 
 constexpr int kClosed = 60, kOpen = 161;
 
@@ -206,6 +212,15 @@ TEST_F(InfoPanel, OpensOnTheStampAndClosesOnTheBackButtonToRestClosedAgain) {
     EXPECT_NE(find({"marke"}), nullptr);
     EXPECT_EQ(find({"info"}), nullptr);
     EXPECT_TRUE(pages_->opened().empty());
+}
+
+TEST_F(InfoPanel, TheStampDoesNotOpenThePanelOnceTheGameStarts) {
+    runUntilRest();
+    root_->play();   // the player tapped to start; the front end moves on to the map
+    tap({"marke"});
+    run(5);
+    EXPECT_EQ(panel().currentFrame(), kClosed);
+    EXPECT_FALSE(panel().isPlaying());
 }
 
 TEST_F(InfoPanel, OpenCardKeepsTapsOffTheMenuBeneath) {
