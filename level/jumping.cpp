@@ -135,7 +135,7 @@ public:
     // zone would ever see the character again.
     void onRemoved() override {
         if (!landed_) land();
-        if (Clip* root = jumpRoot(); root && tookOff_ && !downAgain_) shadowDown(*root);
+        if (Clip* root = jumpRoot(); root && tookOff_) shadowDown(*root);
     }
 
 private:
@@ -185,8 +185,7 @@ private:
     }
 
     void shadowDown(Clip& root) {
-        downAgain_ = true;
-        if (Clip* shadow = root.clipRef("schatten")) shadow->gotoAndStop("stehen");
+        if (Clip* shadow = root.clipRef("schatten")) shadow->gotoAndStop("stehen");   // no-op if down
     }
 
     // The level root the jump took off from (or, before take-off, the one holding the clip).
@@ -197,8 +196,7 @@ private:
 
     ClipRef root_;
     bool landed_ = false;
-    bool tookOff_ = false;    // the shadow took its jumping look
-    bool downAgain_ = false;  // and has its standing look back
+    bool tookOff_ = false;   // the shadow took its jumping look
 };
 
 }  // namespace

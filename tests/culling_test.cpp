@@ -218,11 +218,7 @@ TEST(CullingClassNeeds, TheCheckerFlagsAMissingOrLateCulledPart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string problems = problemsOf(c.probe);
-        if (*c.problem == 0)
-            EXPECT_EQ(problems, "");
-        else
-            EXPECT_NE(problems.find(c.problem), std::string::npos) << problems;
+        expectProblem(c.probe, c.problem);
     }
 }
 

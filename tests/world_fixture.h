@@ -55,6 +55,15 @@ inline std::string problemsOf(const std::string& probe) {
     return all;
 }
 
+// Expects the checker to find nothing in `probe` (problem "") or a complaint containing `problem`.
+inline void expectProblem(const std::string& probe, const char* problem) {
+    std::string problems = problemsOf(probe);
+    if (*problem == 0)
+        EXPECT_EQ(problems, "");
+    else
+        EXPECT_NE(problems.find(problem), std::string::npos) << problems;
+}
+
 class WorldTest : public ::testing::Test {
 protected:
     WorldTest() {
