@@ -44,6 +44,16 @@ const char* const kButtons[] = {"tutorial_btn", "mountains1_btn", "map3_btn", "m
 
 SoundService* sound(Clip& c) { return c.stage().services().sound; }
 
+// "ja" once the screen has stopped the current track itself (a stop point, not the background);
+// a new track clears it.
+constexpr const char* kMusicSilenced = "musicSilenced";
+
+// Stops a channel without deciding anything about the music: the background does this.
+void haltChannel(Clip& shell, const std::string& channelField) {
+    SoundService* snd = sound(shell);
+    if (snd && shell.has(channelField)) snd->stop(static_cast<ChannelId>(shell.num(channelField)));
+}
+
 std::string numberText(double v) {
     if (std::floor(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
     return std::to_string(v);
@@ -83,11 +93,14 @@ void showUnlockedButtons(Clip& buttons, int s) {
 int cloudFrameForScore(int s) { return std::clamp(s, 1, 6); }
 
 void stopChannel(Clip& shell, const std::string& channelField) {
-    SoundService* snd = sound(shell);
-    if (snd && shell.has(channelField)) snd->stop(static_cast<ChannelId>(shell.num(channelField)));
+    // A screen that silences the current track keeps it silent through a trip to the background.
+    const Track* current = trackBySource(shell.str("musikquelle"));
+    if (current && channelField == current->channel) shell.set(kMusicSilenced, "ja");
+    haltChannel(shell, channelField);
 }
 
 void stopAllSound(Clip& shell) {
+    shell.set(kMusicSilenced, "ja");
     if (SoundService* snd = sound(shell)) snd->stopAll();
 }
 
@@ -174,6 +187,7 @@ void ShellRoot::startTrack(const Track& t) {
     set(t.sound, t.file);
     set(t.channel, snd ? snd->play(t.file, t.loops) : 0);
     set("musikquelle", t.source);
+    set(kMusicSilenced, "nein");
     LifecycleService* life = stage().services().lifecycle;
     if (!life || life->processorArchitecture() != "ARM") return;
     const Track* row = &t;
@@ -181,21 +195,26 @@ void ShellRoot::startTrack(const Track& t) {
     stage().addLifecycleHandler(LifecycleEvent::Activate, *this, "handleActivate" + suffix,
                                 [this, row](int) { activate(*row); });
     stage().addLifecycleHandler(LifecycleEvent::Deactivate, *this, "handleDeactivate" + suffix,
-                                [this, row](int) { stopChannel(*this, row->channel); });
+                                [this, row](int) { haltChannel(*this, row->channel); });
     // Keys are left to the system: the back key does what it does for any app that ignores it.
     stage().addLifecycleHandler(LifecycleEvent::KeyDown, *this, "handleKeys" + suffix, [](int) {});
 }
 
 void ShellRoot::activate(const Track& t) {
     if (str("musikquelle") != t.source) {
-        stopChannel(*this, t.channel);
+        haltChannel(*this, t.channel);
         return;
     }
-    // Back from the background the track starts again from its beginning, once.
+    // A track its screen had silenced (the title, the success screen) stays silent.
+    if (str(kMusicSilenced) == "ja") return;
+    // Back from the background the track starts again from its beginning and loops as it did.
+    // Whatever the channel still holds goes first: a track that played on while the app was
+    // away, or a second activate, would otherwise leave a copy playing with no handle on it.
+    haltChannel(*this, t.channel);
     SoundService* snd = sound(*this);
-    set(t.channel, snd ? snd->play(t.file, 0) : 0);
+    set(t.channel, snd ? snd->play(t.file, t.loops) : 0);
     if (std::string(t.handlers) == "_mapzwei" || std::string(t.handlers) == "_maptwozwei")
-        stopChannel(*this, "menuChannel");
+        haltChannel(*this, "menuChannel");
 }
 
 // ---- progress --------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "level/level_root.h"
 #include "runtime/content.h"
@@ -152,6 +153,17 @@ protected:
     }
     Clip& levelUp() { return *shell->child("levelup"); }
     bool playing(const char* channelField) { return sound.isPlaying(static_cast<ChannelId>(shell->num(channelField))); }
+    // Every channel the sound service still plays, in the order they were started.
+    std::vector<ChannelId> playingChannels() {
+        std::vector<ChannelId> out;
+        for (const std::string& call : sound.calls()) {
+            auto arrow = call.rfind(" -> ");
+            if (call.rfind("play ", 0) != 0 || arrow == std::string::npos) continue;
+            ChannelId id = std::stoi(call.substr(arrow + 4));
+            if (sound.isPlaying(id)) out.push_back(id);
+        }
+        return out;
+    }
 
     std::filesystem::path folder;
     std::string contentDir = WM_SOURCE_DIR "/content";
@@ -287,7 +299,7 @@ TEST_F(ShellRootTest, MusicFollowsTheScreens) {
     EXPECT_TRUE(playing("tutorialChannelzwei"));
 }
 
-TEST_F(ShellRootTest, LifecycleHandlersExistOnlyOnArmAndRestartTheCurrentTrackOnce) {
+TEST_F(ShellRootTest, LifecycleHandlersExistOnlyOnArmAndRestartTheCurrentTrack) {
     struct Case {
         const char* arch;
         bool handlers;
@@ -310,15 +322,95 @@ TEST_F(ShellRootTest, LifecycleHandlersExistOnlyOnArmAndRestartTheCurrentTrackOn
         if (c.handlers) {
             EXPECT_TRUE(playing("map3Channel"));
             EXPECT_EQ(std::count(sound.calls().begin() + static_cast<std::ptrdiff_t>(before), sound.calls().end(),
-                                 "play map3_music96.mp3 0 -> " + std::to_string(int(shell->num("map3Channel")))),
+                                 "play map3_music96.mp3 999 -> " + std::to_string(int(shell->num("map3Channel")))),
                       1)
-                << "once, without the loop count";
+                << "once, looping as before";
             EXPECT_FALSE(playing("menuzweiChannel"));
         } else {
             EXPECT_EQ(sound.calls().size(), before) << "nothing happens without handlers";
         }
         stage->dispatchLifecycle(LifecycleEvent::KeyDown, kBackKey);   // does nothing, and must not crash
     }
+}
+
+// Back from the background, the screen's own track plays as it did before: from its
+// beginning, looping where it looped; a track its screen had silenced stays silent; and never
+// two tracks at once, however the notifications come.
+TEST_F(ShellRootTest, AfterAReturnOnlyTheScreensOwnTrackPlaysAsItDidBefore) {
+    struct Case {
+        const char* what;
+        std::function<void()> reach;     // from the map, to the moment of the return
+        const char* channel;             // the one channel playing after it ("" for silence)
+        const char* file;
+        int loops;
+    };
+    auto toLevel = [this] {
+        shell->gotoAndStop("map3_laden");
+        tick();
+    };
+    const Case cases[] = {
+        {"background and back in a level",
+         [&] {
+             toLevel();
+             stage->dispatchLifecycle(LifecycleEvent::Deactivate);
+             stage->dispatchLifecycle(LifecycleEvent::Activate);
+         },
+         "map3Channel", "map3_music96.mp3", 999},
+        {"two activates in a row",
+         [&] {
+             toLevel();
+             stage->dispatchLifecycle(LifecycleEvent::Activate);
+             stage->dispatchLifecycle(LifecycleEvent::Activate);
+         },
+         "map3Channel", "map3_music96.mp3", 999},
+        {"a track started while the app was away",
+         [&] {
+             stage->dispatchLifecycle(LifecycleEvent::Deactivate);
+             shell->gotoAndStop("tutorial_laden");   // the flight went on behind the shade
+             tick();
+             stage->dispatchLifecycle(LifecycleEvent::Activate);
+         },
+         "tutorialChannel", "tutorial_music96.mp3", 999},
+        {"the success screen after it silenced everything",
+         [&] {
+             toLevel();
+             shell::stopAllSound(*shell);
+             stage->dispatchLifecycle(LifecycleEvent::Deactivate);
+             stage->dispatchLifecycle(LifecycleEvent::Activate);
+         },
+         "", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        sound = HeadlessSound();
+        boot("ARM");
+        toMap();
+        c.reach();
+        EXPECT_EQ(playingChannels(), *c.channel ? std::vector<ChannelId>{ChannelId(shell->num(c.channel))}
+                                                : std::vector<ChannelId>{});
+        if (*c.channel) {
+            EXPECT_EQ(sound.calls().back(), "play " + std::string(c.file) + " " + std::to_string(c.loops) + " -> " +
+                                                std::to_string(int(shell->num(c.channel))));
+        }
+    }
+}
+
+TEST_F(ShellRootTest, AReturnOnTheTitleKeepsItSilentAndTheMenuTrackPlaysAlone) {
+    sound = HeadlessSound();
+    boot("ARM");
+    runTo(121);
+    shell->gotoAndPlay("startgame");
+    tick(5);
+    stage->dispatchLifecycle(LifecycleEvent::Deactivate);
+    stage->dispatchLifecycle(LifecycleEvent::Activate);
+    EXPECT_EQ(playingChannels(), std::vector<ChannelId>{}) << "the title had silenced the intro";
+    runTo(322);
+    EXPECT_EQ(playingChannels(), std::vector<ChannelId>{ChannelId(shell->num("menuChannel"))});
+    stage->dispatchLifecycle(LifecycleEvent::Deactivate);
+    stage->dispatchLifecycle(LifecycleEvent::Activate);
+    EXPECT_EQ(playingChannels(), std::vector<ChannelId>{ChannelId(shell->num("menuChannel"))});
 }
 
 TEST_F(ShellRootTest, FirstLoadReadsTheFileOnceAndReloadRestartsTheKeptLevel) {
