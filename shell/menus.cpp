@@ -308,6 +308,12 @@ public:
 
 }  // namespace
 
+void closeHelp(Clip& shell) {
+    Clip* help = shell.child("tutorial");
+    if (help && help->currentFrame() >= HelpOverlay::kFirstPage && help->currentFrame() <= HelpOverlay::kLastPage)
+        help->gotoAndStop("schliesen");
+}
+
 void registerMenuClasses(ClassRegistry& reg) {
     reg.add<InLevelMenu>(
         "menu_btn_108",

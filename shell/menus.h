@@ -4,9 +4,14 @@
 
 namespace wm {
 class ClassRegistry;
+class Clip;
 }
 
 namespace wm::shell {
+
+// Closes the help overlay `tutorial` of the shell root as its close button does, if a page
+// shows. Leaving a level does this, so the help never stays over the map.
+void closeHelp(Clip& shell);
 
 void registerMenuClasses(ClassRegistry& reg);
 

@@ -4,6 +4,7 @@
 
 #include "runtime/registry.h"
 #include "runtime/stage.h"
+#include "shell/menus.h"
 
 namespace wm::shell {
 
@@ -153,6 +154,9 @@ void ShellRoot::setup() {
         onLabel(s.firstLoad, [this, slot] { firstLoad(*slot); });
         onLabel(s.reload, [this, slot] { reload(*slot); });
     }
+    // Leaving a level, by the map buttons or at the end of the game, takes its help along.
+    onLabel("zuruckzumenu", [this] { closeHelp(*this); });
+    onLabel("ende", [this] { closeHelp(*this); });
     onFrame(424, [this] {
         if (Clip* clouds = child("wolken")) clouds->gotoAndPlay("zoomout");
     });

@@ -86,6 +86,37 @@ TEST_F(ShellFlow, TheTutorialFlightLoadsTheLevelAndTheMenuLeadsBack) {
     EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "level_tutorial"), 1) << "the file is read once";
 }
 
+TEST_F(ShellFlow, LeavingTheTutorialWhileItsHelpIsOpenClosesTheHelp) {
+    boot();
+    playToMap();
+    Clip* layer = find("map/maponly");
+    Clip* button = layer->child("tutorial_btn");
+    tap(*button);
+    until([&] { return shellRestsOn(403); }, 400, "the flight into the tutorial");
+    Clip* home = shell().child("home_btn");
+    Clip* help = find("tutorial");
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(help, nullptr);
+    auto helpOpen = [&] { return help->currentFrame() >= 2 && help->currentFrame() <= 7; };
+    until([&] { return home->visible() && helpOpen(); }, 900, "the tutorial to open its help");
+
+    // The menu beside the open help leads back to the map.
+    until([&] { return home->currentFrame() == 1 && !home->isPlaying(); }, 200, "the in-level menu to fade in");
+    tap(*home->child("menu_btn"));
+    until([&] { return home->currentFrame() == 90 && !home->isPlaying(); }, 200, "the in-level menu to open");
+    tap(*home->child("map_btn"));
+    tick();
+    EXPECT_FALSE(helpOpen()) << "the help stays over the way back";
+    until([&] { return shellRestsOn(401); }, 400, "the return to the map");
+    until([&] { return layer->currentLabel() == "mapgeladen" && !layer->isPlaying(); }, 200, "the map to settle");
+    tick(31);
+    EXPECT_FALSE(helpOpen());
+    auto p = pointOn(*button);
+    ASSERT_TRUE(p.has_value()) << "the tutorial's button cannot be tapped on the map";
+    tap(*button);
+    until([&] { return shellRestsOn(404); }, 400, "the flight back into the tutorial");
+}
+
 TEST_F(ShellFlow, TheEndOfTheGameRunsTheCreditsAndRestsOnTheMainMenu) {
     boot();
     playToMap();
