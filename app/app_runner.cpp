@@ -1,5 +1,6 @@
 #include "app/app_runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -24,6 +25,17 @@ bool parseCount(const std::string& s, long long& out) {
     return true;
 }
 
+// "WxH", each side a whole number of pixels from 16 to 8192.
+bool parseWindowSize(const std::string& s, int& width, int& height) {
+    std::size_t x = s.find('x');
+    long long w = 0, h = 0;
+    if (x == std::string::npos || !parseCount(s.substr(0, x), w) || !parseCount(s.substr(x + 1), h)) return false;
+    if (w < 16 || h < 16 || w > 8192 || h > 8192) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 }  // namespace
 
 std::string usage() {
@@ -38,6 +50,7 @@ std::string usage() {
            "  --level NAME         start straight in a level\n"
            "  --content DIR        read the movies from DIR\n"
            "  --show-zones         outline walls, zones and triggers over the game\n"
+           "  --window WxH         open the window (or draw the screenshot) W x H pixels\n"
            "  --demo-adverts       show a stand-in for interstitial adverts\n"
            "  --help               show this text\n";
 }
@@ -62,6 +75,13 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!value(v)) return false;
             if (!parseCount(v, o.ticks)) {
                 error = "--ticks needs a whole number, not `" + v + "`";
+                return false;
+            }
+        } else if (a == "--window") {
+            std::string v;
+            if (!value(v)) return false;
+            if (!parseWindowSize(v, o.windowWidth, o.windowHeight)) {
+                error = "--window needs a size such as 1600x720, not `" + v + "`";
                 return false;
             }
         } else if (a == "--replay") { if (!value(o.replay)) return false; }
@@ -128,6 +148,34 @@ std::string defaultContentDir(const std::string& argv0) {
     for (fs::path p : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content"})
         if (fs::exists(p / "shell.json", ec)) return p.string();
     return WM_SOURCE_DIR "/content";
+}
+
+// ---- TickClock -------------------------------------------------------------------------------
+
+// The first frame runs a tick at once.
+TickClock::TickClock(double tickSeconds, int maxTicksPerFrame)
+    : tick_(tickSeconds), max_(std::max(1, maxTicksPerFrame)), owed_(tickSeconds) {}
+
+int TickClock::advance(double seconds, bool held) {
+    if (held) {
+        held_ = true;
+        owed_ = 0;
+        return 0;
+    }
+    if (held_) {
+        // Back in view: one tick at once, as at the start, and none for the time away.
+        held_ = false;
+        owed_ = tick_;
+    } else {
+        owed_ += std::max(0.0, seconds);
+    }
+    int due = 0;
+    while (owed_ >= tick_ && due < max_) {
+        owed_ -= tick_;
+        ++due;
+    }
+    if (due == max_) owed_ = 0;
+    return due;
 }
 
 // ---- Game ------------------------------------------------------------------------------------

@@ -27,6 +27,8 @@ struct Options {
     std::string level;             // start straight in a level
     std::string contentDir;        // overrides where the movies are read from
     bool showZones = false;        // outlines walls, zones and triggers over the game
+    int windowWidth = 1280;        // the window (and the screenshot) in pixels
+    int windowHeight = 720;
     bool demoAdverts = false;
 };
 
@@ -47,6 +49,22 @@ bool parseReplay(const std::string& text, std::vector<ReplayEvent>& out, std::st
 
 // Where the movies live when no folder is given: beside the binary, else the source tree.
 std::string defaultContentDir(const std::string& argv0);
+
+// The desktop loop's fixed-step clock: how many ticks real time asks for on each frame, at most
+// a few so that a stall does not make the game race. While held (the window cannot be seen) time
+// passes without ticks, and it is not made up afterwards: the game goes on where it stopped.
+class TickClock {
+public:
+    TickClock(double tickSeconds, int maxTicksPerFrame);
+    // The real time since the last frame, and whether the game is held; returns the ticks due.
+    int advance(double seconds, bool held);
+
+private:
+    double tick_;
+    int max_;
+    double owed_;
+    bool held_ = false;
+};
 
 // The game on a stage: loads the shell movie and runs it tick by tick. The platform (desktop
 // window or headless) owns the services and hands them in.

@@ -100,7 +100,7 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
     SdlAdverts adverts(o.demoAdverts);
     SdlLifecycle lifecycle;
     CairoRasteriser raster(&log);
-    SdlWindow window(raster);
+    SdlWindow window(raster, o.windowWidth, o.windowHeight);
     if (!window.ok()) {
         std::fprintf(stderr, "wendmoor: could not open the window: %s\n", window.error().c_str());
         return 2;
@@ -117,17 +117,16 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
     AdvertStandIn standIn(game, adverts);
 
     // Fixed 30 ticks per second; at most a few ticks per frame so a stall does not race the game.
-    const double tickSeconds = 1.0 / game.stage().fps();
-    const int maxTicksPerFrame = 4;
+    TickClock clock(1.0 / game.stage().fps(), 4);
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     std::uint64_t last = SDL_GetPerformanceCounter();
-    double acc = tickSeconds;   // the first frame runs a tick at once
     std::size_t next = 0;
     DrawList list;
     ZoneOverlay zones;
+    bool held = false;
     for (;;) {
         std::uint64_t now = SDL_GetPerformanceCounter();
-        acc += static_cast<double>(now - last) / freq;
+        const double elapsed = static_cast<double>(now - last) / freq;
         last = now;
         bool quit = false;
         for (const InputEvent& ev : window.poll()) {
@@ -146,23 +145,31 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
             game.handle(r);
         }
         if (quit) break;
-        int ran = 0;
-        while (acc >= tickSeconds && ran < maxTicksPerFrame) {
+        // Minimised or hidden, the game and its music wait where they are until the window is
+        // back; the game's own background handling is left to the focus events above.
+        if (window.away() != held) {
+            held = window.away();
+            sound.setPaused(held);
+            log.write(held ? "window away: ticks and sound held" : "window back: ticks and sound go on");
+        }
+        const int due = clock.advance(elapsed, held);
+        if (held) {
+            SDL_WaitEventTimeout(nullptr, 100);
+            continue;
+        }
+        for (int ran = 0; ran < due; ++ran) {
             std::uint64_t t = game.stage().tickCount() + 1;
             while (next < replay.size() && replay[next].tick <= t) game.handle(replay[next++]);
             sound.pump();
             game.step();
             standIn.update();
-            acc -= tickSeconds;
-            ++ran;
             if (o.ticks >= 0 && static_cast<long long>(game.stage().tickCount()) >= o.ticks) break;
         }
-        if (ran == maxTicksPerFrame) acc = 0;
         if (o.ticks >= 0 && static_cast<long long>(game.stage().tickCount()) >= o.ticks) break;
         buildDrawList(game.stage().root(), list);
         if (o.showZones) zones.append(game.stage().root(), list);
         window.draw(list);
-        if (ran == 0) SDL_Delay(2);
+        if (due == 0) SDL_Delay(2);
     }
     return finishRun(game, o, raster);
 }

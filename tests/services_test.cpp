@@ -460,6 +460,32 @@ TEST_F(DesktopSound, ShortSoundEnds) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+// While the window cannot be seen the music holds where it is, and goes on from there.
+TEST_F(DesktopSound, AHeldSoundDoesNotRunOutAndGoesOnWhenLetGo) {
+    struct Case {
+        const char* what;
+        bool holdBeforeItStarts;   // still decoding when held
+    };
+    for (const Case& c : {Case{"held while it plays", false}, Case{"held while it decodes", true}}) {
+        SCOPED_TRACE(c.what);
+        wm::ChannelId id = sound->play("short.wav", 0);
+        if (!c.holdBeforeItStarts) {
+            ASSERT_TRUE(waitFor([] { return Mix_Playing(-1) == 1; }));
+        }
+        sound->setPaused(true);
+        EXPECT_TRUE(sound->paused());
+        // Well past the sound's 50 ms, and past the decoding.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sound->pump();
+        EXPECT_TRUE(sound->isPlaying(id)) << "a held sound ran out";
+        EXPECT_EQ(Mix_Paused(-1), 1);
+        sound->setPaused(false);
+        EXPECT_TRUE(waitFor([&] { return !sound->isPlaying(id); })) << "a let-go sound never ended";
+        EXPECT_EQ(Mix_Paused(-1), 0);
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
 TEST_F(DesktopSound, UndecodableFileIsLoggedAndSilent) {
     wm::ChannelId id = sound->play("garbage.mp3", 0);
     ASSERT_TRUE(waitFor([&] { return !sound->isPlaying(id); }));

@@ -135,6 +135,21 @@ void SdlSound::setAmbient(bool ambient) {
     ambient_ = ambient;
 }
 
+void SdlSound::setPaused(bool paused) {
+    std::lock_guard lock(mutex_);
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (!open_) return;
+    // A held mixer channel still counts as playing, so nothing is swept meanwhile.
+    if (paused) Mix_Pause(-1);
+    else Mix_Resume(-1);
+}
+
+bool SdlSound::paused() const {
+    std::lock_guard lock(mutex_);
+    return paused_;
+}
+
 bool SdlSound::isPlaying(ChannelId channel) const {
     if (!open_) return false;
     std::lock_guard lock(mutex_);
@@ -213,6 +228,7 @@ void SdlSound::work() {
             channels_.erase(it);
             continue;
         }
+        if (paused_) Mix_Pause(mix);
         it->second.chunk = chunk;
         it->second.mixChannel = mix;
         it->second.state = State::Playing;

@@ -39,6 +39,11 @@ public:
     // A channel still being decoded counts as playing: it is about to.
     bool isPlaying(ChannelId channel) const override;
 
+    // Holds every channel where it is, and lets them go on from there; a sound that finishes
+    // decoding while held starts held. The desktop does this while its window cannot be seen.
+    void setPaused(bool paused);
+    bool paused() const;
+
     // Logs what the decoder reported and frees sounds that have ended. Called between ticks
     // (play and stop do it too).
     void pump();
@@ -73,6 +78,7 @@ private:
     std::deque<ChannelId> decodeQueue_;
     std::vector<std::string> messages_;          // from the worker, logged on the tick thread
     bool stopping_ = false;
+    bool paused_ = false;
     std::thread worker_;
 };
 

@@ -115,8 +115,21 @@ void SdlWindow::setActive(bool active, std::vector<InputEvent>& out) {
     out.push_back({active ? InputEvent::Kind::Activate : InputEvent::Kind::Deactivate, 0, 0});
 }
 
+void WindowVisibility::handle(const SDL_Event& e) {
+    if (e.type != SDL_WINDOWEVENT) return;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
+        case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
+        case SDL_WINDOWEVENT_SHOWN: hidden_ = false; break;
+        default: break;
+    }
+}
+
 void SdlWindow::handle(const SDL_Event& e, std::vector<InputEvent>& out) {
     using K = InputEvent::Kind;
+    visibility_.handle(e);
     switch (e.type) {
     case SDL_QUIT:
     case SDL_APP_TERMINATING:

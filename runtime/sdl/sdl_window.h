@@ -18,6 +18,20 @@ struct InputEvent {
     double x = 0, y = 0;   // stage pixels (press, move and release only)
 };
 
+// Whether the window can be seen at all. While it is minimised or hidden the desktop loop holds
+// its ticks and its sound; the phone's lifecycle handlers are no part of this (a desktop window
+// losing focus still reports deactivate, and nothing more).
+class WindowVisibility {
+public:
+    // Reads the window events that change it; every other event leaves it alone.
+    void handle(const SDL_Event& e);
+    bool away() const { return minimised_ || hidden_; }
+
+private:
+    bool minimised_ = false;
+    bool hidden_ = false;
+};
+
 class SdlWindow {
 public:
     // Whether video starts and a window can be made (no display: false, `why` says what failed).
@@ -45,6 +59,9 @@ public:
     Point windowToStage(Point p) const;
     Point stageToWindow(Point p) const;
 
+    // Minimised or hidden: nothing of the game can be seen or heard, so it should not run.
+    bool away() const { return visibility_.away(); }
+
     bool fullscreen() const;
     void setFullscreen(bool on);
     SDL_Window* sdlWindow() const { return window_; }
@@ -67,6 +84,7 @@ private:
     std::optional<SDL_FingerID> finger_;   // the primary finger while it is down
     Point last_;                           // last pointer position, stage pixels
     bool active_ = true;
+    WindowVisibility visibility_;
 };
 
 }  // namespace wm
