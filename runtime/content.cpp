@@ -310,6 +310,8 @@ struct ParsedFile {
     std::vector<std::string> imports;
     std::map<std::string, std::string> texts;
     std::map<std::string, std::shared_ptr<Symbol>> symbols;
+    std::map<std::string, json> raw;   // each symbol as written, for the forms that copy it
+    std::vector<std::string> likes;    // symbols written `like` another, parsed after the imports
 };
 
 struct PropField {
@@ -374,12 +376,26 @@ public:
                         err(at + "a symbol has an empty name");
                         continue;
                     }
-                    pf.symbols[name] = parseSymbol(name, sv);
+                    pf.raw[name] = sv;
+                    // A form of another symbol waits until the imports are read (its base may
+                    // come from one of them).
+                    if (sv.is_object() && sv.contains("like"))
+                        pf.likes.push_back(name);
+                    else
+                        pf.symbols[name] = parseSymbol(name, sv);
                 }
             } else {
                 err(file_ + ": unknown key " + q(k));
             }
         }
+    }
+
+    // A form: the base's keys with the form's own keys put over them.
+    std::shared_ptr<Symbol> parseForm(const std::string& name, const json& form, const json& base) {
+        json merged = base;
+        for (const auto& [k, f] : form.items())
+            if (k != "like") merged[k] = f;
+        return parseSymbol(name, merged);
     }
 
 private:
@@ -867,6 +883,7 @@ public:
             visit(imp, nullptr);
         }
         stack_.pop_back();
+        resolveForms(file, pf);
         order_.push_back(file);
     }
 
@@ -886,6 +903,47 @@ public:
     const std::vector<std::string>& imports() const { return imports_; }
 
 private:
+    // A symbol written `"like": "base"` copies `base` from its own file or, when the file has
+    // none by that name (or the form has the base's own name), from what the file imports.
+    void resolveForms(const std::string& file, ParsedFile& pf) {
+        for (const std::string& name : pf.likes) {
+            const json& form = pf.raw.at(name);
+            std::string at = file + ": symbol " + name + ": like: ";
+            const json& like = form["like"];
+            if (!like.is_string()) {
+                errors_.push_back(at + "must be the name of a symbol");
+                pf.symbols[name] = std::make_shared<Symbol>();
+                continue;
+            }
+            const std::string base = like.get<std::string>();
+            const json* found = nullptr;
+            if (base != name)
+                if (auto it = pf.raw.find(base); it != pf.raw.end()) found = &it->second;
+            if (!found) found = findImported(pf, base);
+            if (!found || !found->is_object()) {
+                errors_.push_back(at + q(base) + " is not a symbol of this file or its imports");
+                pf.symbols[name] = std::make_shared<Symbol>();
+            } else if (found->contains("like")) {
+                errors_.push_back(at + q(base) + " is itself written `like` another symbol");
+                pf.symbols[name] = std::make_shared<Symbol>();
+            } else {
+                pf.symbols[name] = FileParser(file, dir_, errors_, svgs_).parseForm(name, form, *found);
+            }
+        }
+    }
+
+    // The symbol as the imports of `pf` give it: a later import wins, a file over its imports.
+    const json* findImported(const ParsedFile& pf, const std::string& base, int depth = 0) {
+        if (depth > 64) return nullptr;   // an import cycle, reported on its own
+        for (auto imp = pf.imports.rbegin(); imp != pf.imports.rend(); ++imp) {
+            auto f = parsed_.find(*imp);
+            if (f == parsed_.end()) continue;
+            if (auto it = f->second.raw.find(base); it != f->second.raw.end()) return &it->second;
+            if (const json* deeper = findImported(f->second, base, depth + 1)) return deeper;
+        }
+        return nullptr;
+    }
+
     std::string dir_;
     std::vector<std::string>& errors_;
     std::map<std::string, ParsedFile> parsed_;

@@ -229,6 +229,15 @@ const BadMovie kBadMovies[] = {
      R"({"root": "a", "import": ["lib.json"], "symbols": {"a": {}}})",
      {"lib.json (imported by movie.json): symbol hero: child `hat` refers to unknown symbol `cap`"},
      {{"lib.json", R"({"symbols": {"hero": {"children": [{"name": "hat", "symbol": "cap"}]}}})"}}},
+    {"a form like a symbol the file does not have",
+     R"({"root": "a", "symbols": {"a": {"like": "nobody"}}})",
+     {"movie.json: symbol a: like: `nobody` is not a symbol of this file or its imports"}},
+    {"a form like another form",
+     R"({"root": "a", "symbols": {"a": {"like": "b"}, "b": {"like": "c"}, "c": {}}})",
+     {"movie.json: symbol a: like: `b` is itself written `like` another symbol"}},
+    {"a form's own keys are checked like any symbol's",
+     R"({"root": "a", "symbols": {"a": {"like": "b", "labels": {"x": 9}}, "b": {"frames": 3}}})",
+     {"movie.json: symbol a: labels: frame 9 of `x` is outside 1..3"}},
     {"every fault of a file, not only the first",
      R"({"root": "a", "symbols": {"a": {"frames": 3, "labels": {"x": 4}, "children": [{"name": "c", "symbol": "zz"}]}}})",
      {"labels: frame 4 of `x` is outside 1..3", "child `c` refers to unknown symbol `zz`"}},
@@ -383,6 +392,45 @@ TEST(MovieParse, AcceptsComments) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->root()->frames, 3);
     EXPECT_EQ(m->fps, 30);
+}
+
+TEST(MovieParse, AFormIsItsBaseWithItsOwnKeysOnTop) {
+    ContentDir dir;
+    auto m = parseOk(R"({
+      "root": "a",
+      "symbols": {
+        "a": { "children": [ { "name": "one", "symbol": "base" }, { "name": "two", "symbol": "form" } ] },
+        "base": { "class": "k1", "frames": 4, "labels": { "x": 2 }, "children": [ { "name": "c", "symbol": "leaf" } ] },
+        "form": { "like": "base", "class": "k2", "frames": 6 },
+        "leaf": {}
+      }
+    })", dir);
+    ASSERT_NE(m, nullptr);
+    const wm::Symbol* form = m->symbol("form");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->className, "k2");
+    EXPECT_EQ(form->frames, 6);
+    EXPECT_EQ(form->labelFrame("x"), 2);
+    ASSERT_NE(form->placementNamed("c"), nullptr);
+    EXPECT_EQ(form->placementNamed("c")->symbol, m->symbol("leaf"));
+    EXPECT_EQ(m->symbol("base")->className, "k1");
+    EXPECT_EQ(m->symbol("base")->frames, 4);
+}
+
+TEST(MovieParse, AFormMayCopyWhatALibraryDefinesUnderItsOwnName) {
+    ContentDir dir;
+    dir.write("common.json", R"({"symbols": {
+      "figure": { "class": "k1", "frames": 3, "children": [ { "name": "arm", "symbol": "arm" } ] },
+      "arm": { "frames": 2 } }})");
+    auto m = parseOk(R"({"root": "a", "import": ["common.json"], "symbols": {
+      "a": { "children": [ { "name": "f", "symbol": "figure" } ] },
+      "figure": { "like": "figure", "class": "k2" } }})", dir);
+    ASSERT_NE(m, nullptr);
+    const wm::Symbol* figure = m->symbol("figure");
+    EXPECT_EQ(figure->className, "k2");
+    EXPECT_EQ(figure->frames, 3);
+    ASSERT_NE(figure->placementNamed("arm"), nullptr);
+    EXPECT_EQ(figure->placementNamed("arm")->symbol, m->symbol("arm"));
 }
 
 TEST(MovieParse, ImportsMergeWithTheMovieWinning) {
