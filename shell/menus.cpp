@@ -264,11 +264,12 @@ private:
 // button and closes in 199-266.
 class SuccessScreen : public Clip {
 public:
-    static constexpr int kWaiting = 1, kMenuFades = 4, kSilence = 59, kButtonHides = 197, kButtonWait = 198,
-                         kRestAgain = 267;
+    static constexpr int kWaiting = 1, kShowing = 2, kMenuFades = 4, kSilence = 59, kButtonHides = 197,
+                         kButtonWait = 198, kRestAgain = 267;
 
     void setup() override {
         onFrame(kWaiting, [this] { stop(); });
+        onFrame(kShowing, [this] { showRecipient(); });
         onFrame(kMenuFades, [this] {
             if (Clip* menu = shellChild(*this, "home_btn")) menu->gotoAndPlay("ausblenden");
         });
@@ -288,7 +289,35 @@ public:
             play();
         });
     }
+
+private:
+    void showRecipient();
 };
+
+// The card thanks the one who got the letter: the figure of the current level's recipient, the
+// symbol `recipient_figure` of its movie (a level that draws its recipient differently gives
+// that symbol its own picture), standing in the card's `szene/empfanger`.
+void SuccessScreen::showRecipient() {
+    Clip* scene = child("szene");
+    Clip* slot = scene ? scene->child("empfanger") : nullptr;
+    if (!slot) {
+        stage().log().write(path() + ": no szene/empfanger for the recipient");
+        return;
+    }
+    while (slot->numChildren() > 0) slot->removeChild(slot->children().back().get());
+    Clip* root = shellRoot(*this);
+    const std::string level = root ? root->str("geladenerfilm") : std::string();
+    Clip* levelRoot = root ? root->clipRef(level + "_mc") : nullptr;
+    const Movie* movie = levelRoot && levelRoot->symbol() ? levelRoot->symbol()->movie : nullptr;
+    const Symbol* figure = movie ? movie->symbol("recipient_figure") : nullptr;
+    if (!figure) {
+        stage().log().write(path() + ": no recipient to show for level `" + level + "`");
+        return;
+    }
+    ClipPtr made = stage().instantiate(*figure, "figur");
+    slot->addChild(made);
+    stage().runDueActions(*made);
+}
 
 // `sucessblase_106`, the thank-you bubble: once it is up (frame 49) the map button shows; after
 // the tap it plays away and rests on frame 74.
@@ -341,7 +370,8 @@ void registerMenuClasses(ClassRegistry& reg) {
     reg.add<MarkerFlyIn>("marke_kommt_ehr_114", {Need::minFrames(MarkerFlyIn::kLanded)});
 
     reg.add<SuccessScreen>("success_102",
-                           {Need::minFrames(SuccessScreen::kRestAgain), Need::child("blase", SuccessScreen::kButtonWait),
+                           {Need::minFrames(SuccessScreen::kRestAgain), Need::child("szene", SuccessScreen::kShowing),
+                            Need::child("blase", SuccessScreen::kButtonWait),
                             Need::child("map_btn2", SuccessScreen::kButtonHides),
                             Need::child("map_btn2", SuccessScreen::kButtonWait)});
     reg.add<SuccessBubble>("sucessblase_106", {Need::minFrames(SuccessBubble::kGone)});

@@ -1,5 +1,9 @@
 // The front end played through the real content by taps only: story, menu, map, a level and
 // back, and the end of the game through the credits.
+#include <set>
+#include <string>
+
+#include "runtime/draw.h"
 #include "tests/game_fixture.h"
 
 using namespace wm;
@@ -115,6 +119,51 @@ TEST_F(ShellFlow, LeavingTheTutorialWhileItsHelpIsOpenClosesTheHelp) {
     ASSERT_TRUE(p.has_value()) << "the tutorial's button cannot be tapped on the map";
     tap(*button);
     until([&] { return shellRestsOn(404); }, 400, "the flight back into the tutorial");
+}
+
+namespace {
+
+// The clip of that instance name under `from`, depth first.
+Clip* findNamed(Clip& from, const std::string& name) {
+    for (const ClipPtr& c : from.children()) {
+        if (c->name() == name) return c.get();
+        if (Clip* deeper = findNamed(*c, name)) return deeper;
+    }
+    return nullptr;
+}
+
+// The pictures a clip and everything under it draws now.
+std::set<std::string> picturesOf(const Clip& c) {
+    std::set<std::string> files;
+    for (const DrawItem& item : buildDrawList(c))
+        if (item.art->kind == ArtKind::Svg) files.insert(item.art->file);
+    return files;
+}
+
+}  // namespace
+
+TEST_F(ShellFlow, TheSuccessCardShowsTheRecipientTheLetterWasHandedTo) {
+    for (const char* level : {"tutorial", "mountains1", "map3", "map4", "map5"}) {
+        SCOPED_TRACE(level);
+        boot();
+        ASSERT_TRUE(game->startInLevel(level));
+        until([&] { return shell().clipRef(std::string(level) + "_mc") != nullptr; }, 30, "the level to load");
+        tick(5);
+        Clip* recipient = findNamed(*shell().clipRef(std::string(level) + "_mc"), "empfanger");
+        ASSERT_NE(recipient, nullptr);
+        std::set<std::string> inLevel = picturesOf(*recipient);
+
+        // As the level's success clip does once the letter is handed over.
+        Clip* screen = find("success");
+        ASSERT_NE(screen, nullptr);
+        screen->play();
+        tick(60);
+        Clip* card = findNamed(*screen, "empfanger");
+        ASSERT_NE(card, nullptr) << "the card has no recipient";
+        std::set<std::string> onCard = picturesOf(*card);
+        EXPECT_FALSE(onCard.empty()) << "nobody on the card";
+        for (const std::string& f : onCard) EXPECT_TRUE(inLevel.count(f)) << f << " is not the level's recipient";
+    }
 }
 
 TEST_F(ShellFlow, TheEndOfTheGameRunsTheCreditsAndRestsOnTheMainMenu) {
