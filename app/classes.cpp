@@ -1,6 +1,7 @@
 #include "level/camera.h"
 #include "level/level_root.h"
 #include "level/walls.h"
+#include "objects/carrying/carryable.h"
 #include "objects/goals/delivery.h"
 #include "objects/goals/outro.h"
 #include "runtime/registry.h"
@@ -23,6 +24,7 @@ void registerGameClasses(ClassRegistry& reg) {
     level::registerWalkClasses(reg);
     level::registerCameraClasses(reg);
     goals::registerGoalClasses(reg);
+    carrying::registerCarryableClasses(reg);
     goals::registerOutroClasses(reg);
 }
 

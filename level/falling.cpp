@@ -12,7 +12,13 @@ constexpr int kZoneLoop = 8;   // death zones and respawn points test once every
 constexpr int kDeathCheck = 6;
 constexpr int kRespawnCheck = 1;
 constexpr int kFallFrames = 61;
-constexpr int kFallStartsGameOver = 3;
+
+// The plain fall and the fall with an object in the hands, which ends the attempt a tick sooner.
+const FallForm kFalls[] = {
+    // class                      game over starts on
+    {"totfallen_animation_137", 3},
+    {"fallenmitgegenstand_154", 2},
+};
 
 // The tutorial's respawn points sit higher above the path than the other levels'.
 const RespawnDiff kRespawnPoints[] = {
@@ -23,9 +29,12 @@ const RespawnDiff kRespawnPoints[] = {
 
 }  // namespace
 
+// Firm ground puts the character back on its feet, with whatever it holds still in its hands:
+// a carried object would otherwise follow the character unseen after crossing a lip.
 void LandZone::test(Clip& root) {
     Clip* hit = root.clipRef("charahit");
-    if (hit && Stage::overlaps(*hit, *this)) root.set("charazustand", "anland");
+    if (!hit || !Stage::overlaps(*hit, *this)) return;
+    root.set("charazustand", fieldIs(&root, "charatraegt", "nichts") || !root.has("charatraegt") ? "anland" : "tragen");
 }
 
 DeathZone::DeathZone() : LoopingTest(kDeathCheck, frameSet({1, 2, 3, 4, 5, 7, 8})) {}
@@ -53,7 +62,7 @@ void RespawnPoint::check(Clip& root) {
 }
 
 void FallClip::setup() {
-    onFrame(kFallStartsGameOver, [this] {
+    onFrame(form_.gameOverFrame, [this] {
         if (Clip* root = levelRoot(*this))
             if (Clip* gameover = root->child("gameover")) gameover->play();
     });
@@ -68,7 +77,11 @@ void registerFallingClasses(ClassRegistry& reg) {
         reg.add(d.className,
                 ClassInfo{[row] { return std::make_shared<RespawnPoint>(row); }, {Need::minFrames(kZoneLoop)}});
     }
-    reg.add<FallClip>("totfallen_animation_137", {Need::minFrames(kFallFrames)});
+    for (const FallForm& form : kFalls) {
+        FallForm row = form;
+        reg.add(form.className,
+                ClassInfo{[row] { return std::make_shared<FallClip>(row); }, {Need::minFrames(kFallFrames)}});
+    }
 }
 
 }  // namespace wm::level

@@ -45,10 +45,20 @@ private:
     RespawnDiff diff_;
 };
 
+// What one fall clip class does differently from the other.
+struct FallForm {
+    const char* className;
+    int gameOverFrame;   // the frame that starts the level's game over
+};
+
 // The fall, on the figure's "totfallen" frame: starts the level's game over.
 class FallClip : public Clip {
 public:
+    explicit FallClip(FallForm form) : form_(form) {}
     void setup() override;
+
+private:
+    FallForm form_;
 };
 
 // Called by registerWallClasses.

@@ -191,17 +191,19 @@ void removeDirectionHandlers(Clip& root) {
     for (const Direction& d : kDirections) root.removeTickHandler(d.handler);
 }
 
-void joystickDrag(Clip& root) {
-    if (fieldIs(&root, "charaspringen", "ja")) return;
+void slideOntoJoystick(Clip& root) {
     if (Clip* knob = root.child("joystick")) {
         knob->startDrag(true);
         Point p = knob->parent() ? knob->parent()->stageToLocal(root.stage().pointer()) : root.stage().pointer();
         knob->setPosition(p.x, p.y);
     }
-    if (Clip* look = root.child("joysticklook")) {
-        look->setAlpha(1);
-        look->setVisible(true);
-    }
+    if (Clip* look = root.child("joysticklook")) look->setVisible(true);
+}
+
+void joystickDrag(Clip& root) {
+    if (fieldIs(&root, "charaspringen", "ja")) return;
+    slideOntoJoystick(root);
+    if (Clip* look = root.child("joysticklook")) look->setAlpha(1);
 }
 
 void joystickDrop(Clip& root) {

@@ -29,6 +29,9 @@ void registerJoystickHandlers(Clip& root);
 
 // The press on the look: the knob follows the pointer. Nothing during a jump.
 void joystickDrag(Clip& root);
+// A finger that slid off a carried or lying object takes the knob along: it follows the
+// pointer from where the finger is, and the look shows (its transparency as it was).
+void slideOntoJoystick(Clip& root);
 // The release steps: knob home, `steuerbewegung` "nichts", the look dimmed, the drag ended, the
 // stand trigger played, the jump button "aktiv". Nothing during a jump.
 void joystickDrop(Clip& root);

@@ -114,10 +114,24 @@ public:
     }
 };
 
+// The plain jump and the jump with an object in the hands are one design.
+struct JumpForm {
+    const char* className;
+    const char* stepHandler;   // the jump step's key on the level root
+    bool setsSpringen;         // take-off sets `charaspringen` (the carrying jump finds it set)
+};
+const JumpForm kJumpForms[] = {
+    // class                      step handler             sets charaspringen
+    {"springen_animation_136", "springensek", true},
+    {"springen_objekttragen_153", "springensek_mitobjekt", false},
+};
+
 // `springen_animation_136`: on the figure's "springen" frame, it carries the character and its
 // shadow for the 48 ticks of frames 4 to 51.
 class JumpClip : public Clip {
 public:
+    explicit JumpClip(const JumpForm& form) : form_(form) {}
+
     void setup() override {
         onFrame(kTakeOff, [this] { takeOff(); });
         onFrame(kLastStep, [this] { land(); });
@@ -145,7 +159,7 @@ private:
         root_ = root->ref();
         landed_ = false;
         tookOff_ = true;
-        root->set("charaspringen", "ja");
+        if (form_.setsSpringen) root->set("charaspringen", "ja");
         if (Clip* shadow = root->clipRef("schatten")) shadow->gotoAndStop("springen");
         set("chara", root->clipRef("chara"));
         set("kameraziel", root->clipRef("kameraziel"));
@@ -153,7 +167,7 @@ private:
         set("sprunggeschwindigkeity", root->num("sprunggeschwindigkeity"));
         set("zwischenrichtungsfaktor", root->num("zwischenrichtungsfaktor"));
         ClipRef self = ref();
-        root->addTickHandler("springensek", [self] {
+        root->addTickHandler(form_.stepHandler, [self] {
             if (auto me = self.lock(); me && me->alive()) static_cast<JumpClip&>(*me).step();
         });
     }
@@ -181,7 +195,7 @@ private:
         Clip* root = jumpRoot();
         if (!root) return;
         root->set("charaspringen", "nein");
-        root->removeTickHandler("springensek");
+        root->removeTickHandler(form_.stepHandler);
     }
 
     void shadowDown(Clip& root) {
@@ -194,6 +208,7 @@ private:
         return levelRoot(*this);
     }
 
+    const JumpForm& form_;
     ClipRef root_;
     bool landed_ = false;
     bool tookOff_ = false;   // the shadow took its jumping look
@@ -220,7 +235,10 @@ void registerJumpClasses(ClassRegistry& reg) {
                                                 Need::label("laufen"), Need::child("federblase")});
     reg.add<JumpCharge>("federwirdgedrückt_180", {Need::minFrames(kChargeFrames)});
     reg.add<JumpButtonHide>("hide_ani_feder_176", {Need::minFrames(21)});
-    reg.add<JumpClip>("springen_animation_136", {Need::minFrames(kTouchDown)});
+    for (const JumpForm& form : kJumpForms) {
+        const JumpForm* f = &form;
+        reg.add(form.className, ClassInfo{[f] { return std::make_shared<JumpClip>(*f); }, {Need::minFrames(kTouchDown)}});
+    }
 }
 
 }  // namespace wm::level

@@ -79,6 +79,16 @@ TEST_F(FallZone, LandZoneTurnsEveryStateIntoAnlandOnEveryTick) {
     EXPECT_EQ(root->str("charazustand"), "tragen") << "off the zone it leaves the state alone";
 }
 
+TEST_F(FallZone, LandZoneKeepsWhatTheHandsHoldInThem) {
+    load({{"land", "landzone", 0, 0}}, 0, 0);
+    root->set("charatraegt", "holz");
+    for (const char* state : {"tragen", "totfallen", "anland"}) {
+        root->set("charazustand", state);
+        ticks(1);
+        EXPECT_EQ(root->str("charazustand"), "tragen") << state;
+    }
+}
+
 struct RespawnCase {
     const char* symbol;
     double x, y;

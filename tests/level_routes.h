@@ -5,6 +5,7 @@
 // share these, so a level's way is written once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -42,6 +43,41 @@ constexpr int kQuick = 10, kCharged = 40, kFull = 90;
 
 class LevelRoutes : public LevelWalk {
 protected:
+    // ---- carrying ----
+
+    // The world's kind wrapper `name` and its carryable.
+    Clip& wrapper(const std::string& name) { return at("appcam/app/" + name); }
+    Clip& carryable(const std::string& name) { return at("appcam/app/" + name + "/objekt"); }
+    Clip& touchArea(const std::string& name) { return at("appcam/app/" + name + "/objekt/objekttouch"); }
+
+    // Walks straight along one axis until the character stands at `target` on it (within a step).
+    void walkAlong(bool horizontal, double target) {
+        double now = horizontal ? x() : y();
+        if (std::abs(now - target) < 5) return;
+        const Stick& s = horizontal ? (target > now ? kRight : kLeft) : (target > now ? kDown : kUp);
+        bool up = target > now;
+        walkUntil(s, [&] { double v = horizontal ? x() : y(); return up ? v >= target - 3 : v <= target + 3; }, 2000,
+                  "walking to " + std::to_string(target));
+    }
+    // Walks to a spot beside the object `name` (first along x, then along y) and picks it up.
+    void pickUp(const std::string& name, double besideX = -60) {
+        Clip& w = wrapper(name);
+        walkAlong(true, w.x() + besideX);
+        walkAlong(false, w.y());
+        Clip& touch = touchArea(name);
+        until([&] { return touch.visible() && pointOn(touch).has_value(); }, 30, "the object " + name + " in reach");
+        tap(touch);
+        until([&] { return carryable(name).currentFrame() == 16; }, 30, "the pick-up of " + name);
+        ASSERT_EQ(state("charazustand"), "tragen");
+    }
+    // Taps the carried object to put it down.
+    void putDown(const std::string& name) {
+        Clip& touch = touchArea(name);
+        until([&] { return touch.visible() && pointOn(touch).has_value(); }, 30, "the carried " + name + " to be tappable");
+        tap(touch);
+        until([&] { return carryable(name).currentFrame() == 2; }, 30, "the put-down of " + name);
+    }
+
     // The recipient's hand-over button, which shows once the character stands near enough.
     Clip& handOverButton() { return at("appcam/app/empfanger/brief_interaktion/interaktion"); }
 

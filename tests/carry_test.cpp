@@ -1,0 +1,259 @@
+// Carrying in the shipped levels, through the on-screen controls and taps on the objects: what
+// offers itself to be taken, how a carried object follows and where it is put down, one object
+// at a time, jumping, winding up and striking with an object in the hands, and what becomes of
+// an object when the character falls or is caught with it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "level_routes.h"
+
+using namespace wm;
+using namespace wm::testing;
+
+namespace {
+
+class Carrying : public LevelRoutes {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(complaints(), std::vector<std::string>{});
+        LevelRoutes::TearDown();
+    }
+
+    Clip& figure() { return *chara().child("figur"); }
+    Clip* held() { return figure().child("objekt"); }
+    Clip& button(const std::string& name) { return at("appcam/app/" + name + "/objekt/interaktion"); }
+};
+
+TEST_F(Carrying, AnObjectOffersItselfOnlyToACharacterStandingBesideIt) {
+    enterLevel("tutorial");
+    Clip& wood = wrapper("holz");
+    walkAlong(true, wood.x() - 200);
+    walkAlong(false, wood.y());
+    EXPECT_EQ(button("holz").currentLabel(), "verschwindet") << "out of reach";
+    EXPECT_FALSE(touchArea("holz").visible());
+
+    pressStick(kRight);
+    until([&] { return button("holz").currentLabel() == "erscheint"; }, 100, "walking into reach");
+    EXPECT_FALSE(touchArea("holz").visible()) << "no touch area while walking";
+    releaseStick(kRight);
+    tick(2);
+    EXPECT_TRUE(touchArea("holz").visible()) << "standing still in reach";
+    EXPECT_EQ(state("charatraegt"), "nichts");
+}
+
+TEST_F(Carrying, PickingUpPutsTheObjectInTheHandsAfterTheBend) {
+    enterLevel("tutorial");
+    Clip& wood = wrapper("holz");
+    walkAlong(true, wood.x() - 60);
+    walkAlong(false, wood.y());
+    Clip& touch = touchArea("holz");
+    until([&] { return touch.visible(); }, 30, "the wood in reach");
+    tap(touch);
+    until([&] { return state("charazustand") == "tragen"; }, 5, "the pick-up");
+    EXPECT_EQ(state("charatraegt"), "holz");
+    EXPECT_EQ(state("objektaufnahmeanimation"), "ja");
+    EXPECT_TRUE(log.contains("charakter trägt holz"));
+
+    // The hands stay empty while the body bends, then the wood shows in them.
+    until([&] { return held() != nullptr; }, 3, "the carrying figure");
+    int hidden = 0;
+    while (held() && !held()->visible() && hidden < 40) {
+        tick();
+        ++hidden;
+    }
+    EXPECT_EQ(hidden, 13) << "ticks with empty hands";
+    EXPECT_EQ(state("objektaufnahmeanimation"), "nein");
+    EXPECT_EQ(held()->child("objekt")->currentLabel(), "holz");
+    EXPECT_NEAR(held()->x(), -73, 0.01) << "wood is held out in front";
+    until([&] { return carryable("holz").currentFrame() == 16; }, 5, "the carrying frame");
+    EXPECT_FALSE(carryable("holz").child("objekt")->visible()) << "the world's picture hides while carried";
+}
+
+TEST_F(Carrying, ACarriedObjectFollowsInFrontAndIsPutDownByTheLastWayWalked) {
+    enterLevel("tutorial");
+    pickUp("holz");
+    ASSERT_FALSE(HasFatalFailure());
+    Clip& wood = wrapper("holz");
+
+    struct Case {
+        Stick stick;
+        double dx;   // the wrapper's x from the character's after the walk
+    };
+    const Case follows[] = {{kRight, 70}, {kUp, 70}, {kLeft, -70}, {kDown, -70}, {kRight, 70}};
+    for (const Case& c : follows) {
+        SCOPED_TRACE(c.stick.direction);
+        walk(c.stick, 15);
+        EXPECT_NEAR(wood.x() - x(), c.dx, 0.01) << "walking straight up or down keeps the side it was on";
+        EXPECT_NEAR(wood.y() - y(), 10, 0.01);
+        EXPECT_EQ(state("charazustand"), "tragen");
+    }
+
+    struct Drop {
+        Stick last;
+        double dx;
+        double mirror;
+    };
+    const Drop drops[] = {{kRight, 30, -1}, {kUp, -30, 0}, {kDown, 30, -1}, {kLeft, -30, 0}};
+    for (const Drop& d : drops) {
+        SCOPED_TRACE(std::string("put down after walking ") + d.last.direction);
+        walk(d.last, 12);
+        double cx = x(), cy = y();
+        putDown("holz");
+        if (HasFatalFailure()) return;
+        EXPECT_NEAR(wood.x(), cx + d.dx, 0.01);
+        EXPECT_NEAR(wood.y(), cy + 4, 0.01);
+        if (d.mirror != 0) EXPECT_EQ(carryable("holz").child("objekt")->scaleX(), d.mirror);
+        EXPECT_EQ(state("charatraegt"), "nichts");
+        EXPECT_EQ(state("charazustand"), "anland");
+        EXPECT_TRUE(carryable("holz").child("objekt")->visible());
+        EXPECT_TRUE(log.contains("charakter trägt nichts"));
+        // Back in the hands for the next way.
+        until([&] { return touchArea("holz").visible(); }, 30, "the wood in reach again");
+        tap(touchArea("holz"));
+        until([&] { return carryable("holz").currentFrame() == 16; }, 30, "the next pick-up");
+    }
+}
+
+TEST_F(Carrying, OnlyOneObjectAtATime) {
+    enterLevel("mountains1");
+    pickUp("frucht1");
+    ASSERT_FALSE(HasFatalFailure());
+    // Over the bridge to the second apple, the first one in the hands.
+    walkAlong(false, 600);
+    walkAlong(true, wrapper("frucht2").x() - 60);
+    walkAlong(false, wrapper("frucht2").y());
+    tick(5);
+    EXPECT_EQ(button("frucht2").currentLabel(), "verschwindet");
+    EXPECT_FALSE(touchArea("frucht2").visible());
+    EXPECT_EQ(carryable("frucht2").currentFrame(), 2) << "still lying";
+
+    // A tap on the lying apple's spot does nothing; the carried one is put down instead only
+    // when its own touch area is tapped.
+    putDown("frucht1");
+    ASSERT_FALSE(HasFatalFailure());
+    pickUp("frucht2", 0);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(state("charatraegt"), "apfelgelb");
+    EXPECT_EQ(carryable("frucht1").currentFrame(), 2);
+}
+
+TEST_F(Carrying, JumpingWithAnObjectCarriesItAcrossTheChasm) {
+    enterLevel("tutorial");
+    Clip& fruit = wrapper("frucht");
+    // The fruit lies beyond the chasm; fetch the wood and jump back over with it.
+    pickUp("holz");
+    ASSERT_FALSE(HasFatalFailure());
+    walkAlong(false, tutorial_layout::kStartY);
+    walkRightTo(tutorial_layout::kChasmLeft - tutorial_layout::kShadowHalf - 50);
+    ASSERT_EQ(state("charazustand"), "tragen");
+    jump(60);
+    tick(10);
+    EXPECT_EQ(state("charazustand"), "tragen") << "landed with the wood at " << x();
+    EXPECT_GT(shadow().x() - tutorial_layout::kShadowHalf, tutorial_layout::kChasmRight);
+    EXPECT_NEAR(wrapper("holz").x() - x(), 70, 0.01);
+    EXPECT_FALSE(level().hasTickHandler("springensek_mitobjekt")) << "the carrying jump's step is gone";
+    EXPECT_EQ(carryable("frucht").currentFrame(), 2);
+    (void)fruit;
+}
+
+TEST_F(Carrying, AWindUpHeldTooLongStandsUpWithTheButtonStillDown) {
+    enterLevel("tutorial");
+    pickUp("holz");
+    ASSERT_FALSE(HasFatalFailure());
+    tick(30);
+    Clip& stand = *figure().child("stand");
+    auto p = pointOn(at("steuerungoben"));
+    ASSERT_TRUE(p);
+    stage().pointerDown(p->x, p->y);
+    tick(2);
+    EXPECT_EQ(stand.currentLabel(), "sprungansatz");
+    EXPECT_EQ(held()->currentLabel(), "sprungansatz");
+    tick(200);
+    EXPECT_EQ(stand.currentLabel(), "stand") << "the crouch ends after 194 ticks";
+    stage().pointerUp(p->x, p->y);
+    until([&] { return state("charaspringen") == "ja"; }, 10, "the take-off");
+}
+
+// A strike is what the obstacles' damage timers start; here it is started by hand.
+TEST_F(Carrying, AStrikeTakesTheControlsForItsSwingAndEndsStanding) {
+    enterWithScore("map5", 5);
+    pickUp("hacke");
+    ASSERT_FALSE(HasFatalFailure());
+    tick(30);
+    EXPECT_NEAR(held()->x(), -45, 0.01) << "the pickaxe is held near the body";
+    Clip& stand = *figure().child("stand");
+    stand.gotoAndStop("zuschlagen");
+    tick();
+    EXPECT_EQ(held()->currentLabel(), "zuschlagen");
+    EXPECT_EQ(at("controlverbot").currentLabel(), "an");
+    EXPECT_FALSE(at("joysticklook").visible());
+    EXPECT_FALSE(at("steuerungoben").visible());
+    tick(68);
+    EXPECT_EQ(at("controlverbot").currentLabel(), "aus") << "controls back on the swing's frame 70";
+    EXPECT_TRUE(at("joysticklook").visible());
+    tick(13);
+    EXPECT_EQ(stand.currentLabel(), "stand");
+}
+
+// Where each level's objects come back after the character fell with them, and how soon the
+// game over starts.
+TEST_F(Carrying, AFallWithAnObjectEmptiesTheHandsAndBringsTheObjectBack) {
+    struct Case {
+        const char* level;
+        int score;
+        const char* object;
+        std::function<void()> fall;   // from carrying the object to the fall
+        bool backAtStart;             // otherwise beside the respawned character
+    };
+    const Case cases[] = {
+        {"tutorial", 1, "holz", [&] { pressStick(kRight); }, true},
+        {"mountains1", 2, "frucht1",
+         [&] {
+             walkAlong(false, 600);
+             walkRightTo(mountains1_layout::kBridgeX);
+             pressStick(kUp);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        enterWithScore(c.level, c.score);
+        Clip& w = wrapper(c.object);
+        double startX = w.x(), startY = w.y();
+        pickUp(c.object);
+        if (HasFatalFailure()) return;
+        c.fall();   // the stick held towards the gap
+        until([&] { return state("charazustand") == "totfallen"; }, 300, "the fall");
+        // The carrying fall starts the game over a tick sooner than the plain one.
+        int ticks = 0;
+        while (!at("gameover").isPlaying() && ticks < 10) {
+            tick();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, 2) << "ticks from the fall to the game over";
+        EXPECT_EQ(state("charatraegt"), "nichts") << "the hands are empty from the fall on";
+        stage().pointerUp(stickCentre().x, stickCentre().y);
+        carryOnAfterFall();
+        if (HasFatalFailure()) return;
+        until([&] { return carryable(c.object).currentFrame() == 2; }, 200, "the object to lie again");
+        EXPECT_EQ(state("charatraegt"), "nichts");
+        EXPECT_EQ(state("charazustand"), "anland");
+        if (c.backAtStart) {
+            EXPECT_EQ(w.x(), startX);
+            EXPECT_EQ(w.y(), startY);
+        } else {
+            EXPECT_NEAR(w.x(), shadow().x() + 50, 0.01);
+            EXPECT_NEAR(w.y(), shadow().y() + 20, 0.01);
+        }
+        EXPECT_TRUE(carryable(c.object).child("objekt")->visible());
+        // And it can be taken again.
+        pickUp(c.object, w.x() > x() ? -60 : 60);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(state("charazustand"), "tragen");
+    }
+}
+
+}  // namespace
