@@ -1,8 +1,9 @@
 // Every level holds the character in: from its start, a long walk up, down or back ends inside
 // the level's edges with the character still on its feet, and so does the fastest movement the
 // controls allow, tried at each edge and corner. (The way on, to the right, is the level's route
-// and is played by each level's walkthrough; the far edges are tried where the route ends.) The
-// start is where a fall comes back to until another respawn point is touched.
+// and is played by each level's walkthrough; the far edges are tried where the route ends, and
+// there no jump leaves the character inside or behind the recipient.) The start is where a fall
+// comes back to until another respawn point is touched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -207,6 +208,53 @@ TEST_P(LevelEdges, TheFastestMoveNeverLeavesTheLevelAtItsFarEnd) {
     for (const Stick& s : {kRight, kUpRight, kDownRight, kUp, kDown}) {
         tryToLeave(s);
         if (HasFatalFailure()) return;
+    }
+}
+
+// However the messenger jumps at the recipient, with any charge, from near or farther back, or
+// with the walk going on under the jump, it comes to rest in front of the recipient's figure,
+// never inside it or behind it. (In the air the shadow has no area, so nothing stops the flight
+// itself.)
+TEST_P(LevelEdges, NoJumpEndsInsideOrBehindTheRecipient) {
+    const Edges& e = GetParam();
+    enterWithScore(e.level, e.score);
+    ASSERT_FALSE(HasFatalFailure());
+    route(e.level);
+    ASSERT_FALSE(HasFatalFailure());
+    Clip& recipient = at("appcam/app/empfanger");
+    constexpr double kShadowHalf = 44, kFigureHalf = 70;
+    struct Try {
+        const char* what;
+        Stick back;        // a walk away first, to come down farther on
+        int backTicks;
+        int held;          // the spring held this long (0: the leap with the walk going on)
+        Stick towards;     // the direction of the jump
+    };
+    const Try tries[] = {
+        {"a quick hop from close by", kLeft, 0, 5, kRight},
+        {"a full jump from close by", kLeft, 0, 80, kRight},
+        {"a full jump that comes down on the figure", kLeft, 60, 80, kRight},
+        {"a full jump half way past it", kLeft, 45, 80, kRight},
+        {"a diagonal full jump", kLeft, 20, 80, kUpRight},
+        {"the leap with the walk going on", kLeft, 40, 0, kRight},
+    };
+    for (const Try& t : tries) {
+        SCOPED_TRACE(t.what);
+        walk(kRight, 60);   // up to the recipient
+        if (t.backTicks) walk(t.back, t.backTicks);
+        if (t.held) {
+            walk(t.towards, 2);   // faces the way to jump
+            jump(t.held);
+        } else {
+            leapWhileWalking(t.towards, 6);
+            walk(kCentre, 1);
+        }
+        if (HasFatalFailure()) return;
+        tick(90);   // whatever pushes the character back has done so
+        EXPECT_LE(x() + kShadowHalf, recipient.x() - kFigureHalf + 10) << "rests at " << x() << " by the recipient at "
+                                                                       << recipient.x();
+        EXPECT_EQ(state("charazustand"), "anland");
+        EXPECT_FALSE(fell());
     }
 }
 
