@@ -4,6 +4,9 @@
 // an object when the character falls or is caught with it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -254,6 +257,74 @@ TEST_F(Carrying, AFallWithAnObjectEmptiesTheHandsAndBringsTheObjectBack) {
         if (HasFatalFailure()) return;
         EXPECT_EQ(state("charazustand"), "tragen");
     }
+}
+
+// A wolf that catches the messenger: the apple runs home beside it, the pickaxe is dropped where
+// the messenger was caught.
+TEST_F(Carrying, ACaptureSendsTheAppleHomeAndDropsThePickaxeWhereItHappened) {
+    struct Case {
+        const char* object;
+        bool droppedWhereCaught;
+    };
+    for (const Case& c : {Case{"apfel", false}, Case{"hacke", true}}) {
+        SCOPED_TRACE(c.object);
+        enterWithScore("map5", 5);
+        pickUp(c.object);
+        if (HasFatalFailure()) return;
+        walkAlong(false, 0);
+        double caughtX = 0;
+        walkUntil(kRight, [&] { return caught(); }, 2000, "the first wolf's sight");
+        caughtX = x();
+        until([&] { return !capture().isPlaying() && capture().currentFrame() > 1; }, 300, "the continue button");
+        tap(*level().child("btn_weiter"));
+        until([&] { return controlsFree(); }, 200, "the controls to come back");
+        until([&] { return carryable(c.object).currentFrame() == 2; }, 200, "the object to lie again");
+        EXPECT_EQ(state("charatraegt"), "nichts");
+        EXPECT_EQ(state("charazustand"), "anland");
+        Clip& w = wrapper(c.object);
+        if (c.droppedWhereCaught) {
+            EXPECT_NEAR(std::abs(w.x() - caughtX), 30, 12) << "beside the spot of the capture";
+        } else {
+            EXPECT_NEAR(w.x(), shadow().x() + 50, 0.01);
+            EXPECT_NEAR(w.y(), shadow().y() + 20, 0.01);
+        }
+        EXPECT_TRUE(carryable(c.object).child("objekt")->visible());
+    }
+}
+
+// Pictures of carrying for a look, written only when asked for.
+TEST_F(Carrying, Gallery) {
+    const char* dir = std::getenv("WM_CARRY_SHOTS");
+    if (!dir) GTEST_SKIP() << "set WM_CARRY_SHOTS to a folder to get the pictures";
+    std::filesystem::create_directories(dir);
+    auto shoot = [&](const char* name) { screenshot(std::string(dir) + "/" + name + ".png"); };
+    enterLevel("tutorial");
+    Clip& wood = wrapper("holz");
+    walkAlong(true, wood.x() - 60);
+    walkAlong(false, wood.y());
+    tick(3);
+    shoot("carry_in_reach");
+    tap(touchArea("holz"));
+    tick(6);
+    shoot("carry_pick_up");
+    tick(30);
+    shoot("carry_standing");
+    pressStick(kRight);
+    tick(12);
+    shoot("carry_walking");
+    releaseStick(kRight);
+    walk(kLeft, 5);
+    tick(30);
+    shoot("carry_standing_left");
+    enterWithScore("map5", 5);
+    pickUp("hacke");
+    tick(30);
+    shoot("carry_pickaxe");
+    figure().child("stand")->gotoAndStop("zuschlagen");
+    tick(24);
+    shoot("carry_strike_up");
+    tick(22);
+    shoot("carry_strike_down");
 }
 
 }  // namespace
