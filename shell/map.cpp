@@ -137,6 +137,7 @@ public:
             comeToRest();
         });
         onFrame(kBlockFrame, [this] {
+            pointToNextLevel(false);
             if (Clip* block = mapChild("controlverbot")) block->gotoAndStop(2);
             if (Clip* bird = shellChild("vogel")) bird->gotoAndPlay("fliegtrein");
             removeTickHandler("scrollzustand");
@@ -242,6 +243,21 @@ private:
         if (scrolling) beyondBand_ = true;
         for (const LevelButton& b : kLevelButtons)
             if (Clip* button = child(b.button)) button->gotoAndStop(scrolling ? 2 : 1);
+        pointToNextLevel(true);
+    }
+
+    // While the next level's button lies beyond the top or the bottom of the screen, a pointer
+    // at that edge shows the way to it; the scrolling is the player's.
+    void pointToNextLevel(bool show) {
+        Clip* up = mapChild("wegweiser_oben");
+        Clip* down = mapChild("wegweiser_unten");
+        Clip* root = shell();
+        int next = root ? nextLevelIndex(score(*root)) : -1;
+        Clip* button = show && next >= 0 ? child(kLevelButtons[next].button) : nullptr;
+        // Seen while its middle is on the screen.
+        double y = button ? button->localToStage({0, 0}).y : stage().height() / 2;
+        if (up) up->setVisible(y < 0);
+        if (down) down->setVisible(y > stage().height());
     }
 
     void beginDrag() {

@@ -17,8 +17,13 @@ Clip* shellRoot(Clip& from);
 int score(const Clip& shell);
 
 // Hides the level buttons under `buttons` (children `mountains1_btn` ... `map5_btn`) that the
-// score has not unlocked and shows the unlocked ones; `tutorial_btn` is always shown.
+// score has not unlocked and shows the unlocked ones; `tutorial_btn` is always shown. Each
+// finished level's button shows its mark `erledigt`, the next level's its glow `schimmer`.
 void showUnlockedButtons(Clip& buttons, int score);
+
+// The level the score has opened and not yet finished, 0 (tutorial) to 4 (map5), counted as the
+// buttons from the bottom; -1 once the last level is done.
+int nextLevelIndex(int score);
 
 // Frame of the map's cloud cover for a score: one frame per score, 0 and 1 share frame 1.
 int cloudFrameForScore(int score);

@@ -84,11 +84,24 @@ Clip* shellRoot(Clip& from) {
 
 int score(const Clip& shell) { return static_cast<int>(shell.num("currentScore")); }
 
+int nextLevelIndex(int s) {
+    // Score 2 opens the second level, each further point one more; 0 and 1 open the tutorial
+    // only; 6 finishes the last.
+    if (s >= 6) return -1;
+    return s >= 2 ? s - 1 : 0;
+}
+
 void showUnlockedButtons(Clip& buttons, int s) {
-    // Score 2 opens the second level, each further point one more; 0 and 1 open the tutorial only.
-    int open = s >= 2 ? std::min(s, 5) : 1;
-    for (int i = 0; i < 5; ++i)
-        if (Clip* b = buttons.child(kButtons[i])) b->setVisible(i < open);
+    const int next = nextLevelIndex(s);
+    const int finished = next < 0 ? 5 : next;
+    const int open = next < 0 ? 5 : next + 1;
+    for (int i = 0; i < 5; ++i) {
+        Clip* b = buttons.child(kButtons[i]);
+        if (!b) continue;
+        b->setVisible(i < open);
+        if (Clip* mark = b->child("erledigt")) mark->setVisible(i < finished);
+        if (Clip* glow = b->child("schimmer")) glow->setVisible(i == next);
+    }
 }
 
 int cloudFrameForScore(int s) { return std::clamp(s, 1, 6); }

@@ -164,6 +164,11 @@ protected:
     }
 
     bool insideMap(const Clip* c) { return c && map().contains(c); }
+    // Whether the map clip has that child and shows it.
+    bool mapShows(const char* name) {
+        Clip* c = map().child(name);
+        return c && c->visible();
+    }
 
     std::shared_ptr<const Movie> movie;
     ClassRegistry reg;
@@ -331,6 +336,71 @@ TEST_F(MapTest, TheScoreDecidesWhichButtonsAndHowMuchOfTheWorldShow) {
             EXPECT_EQ(layer().str("flugziel"), "nichts") << kButtons[k];
         }
     }
+}
+
+// What the map shows of the progress: a mark on each finished level's button, a glow around the
+// next one to play, and, while that one is off the screen, a pointer at the edge it lies beyond.
+TEST_F(MapTest, FinishedLevelsCarryAMarkAndTheNextOneShinesAndIsPointedAt) {
+    struct Case {
+        int score;
+        int finished;   // buttons marked, from the bottom
+        int next;       // the shining one, -1 for none
+        // the pointer at the first snap points, bottom up: ' ' none, '^' up, 'v' down
+        const char* pointers;
+    };
+    const Case cases[] = {
+        {0, 0, 0, " "},    {1, 0, 0, " "},     {2, 1, 1, "^ "},   {3, 2, 2, "^^ "},
+        {4, 3, 3, "^^^ "}, {5, 4, 4, "^^^^ "}, {6, 5, -1, "     "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("score " + std::to_string(c.score));
+        fresh();
+        boot(c.score);
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(kButtons[k]);
+            Clip* mark = button(k).child("erledigt");
+            Clip* glow = button(k).child("schimmer");
+            ASSERT_NE(mark, nullptr);
+            ASSERT_NE(glow, nullptr);
+            EXPECT_EQ(mark->visible(), k < c.finished);
+            EXPECT_EQ(glow->visible(), k == c.next);
+        }
+        const int reachable = static_cast<int>(std::string(c.pointers).size());
+        for (int at = 0; at < reachable; ++at) {
+            SCOPED_TRACE("at snap point " + std::to_string(at + 1));
+            if (at > 0) {
+                drag(plainMap(), {150});
+                tick(kSettle);
+            }
+            EXPECT_EQ(mapShows("wegweiser_oben"), c.pointers[at] == '^');
+            EXPECT_EQ(mapShows("wegweiser_unten"), c.pointers[at] == 'v');
+        }
+    }
+}
+
+TEST_F(MapTest, ThePointerLeadsBackDownAndLeavesWithTheFlight) {
+    boot(2);
+    // From the tutorial's point the way to the new level is up; past it, back down.
+    EXPECT_TRUE(mapShows("wegweiser_oben"));
+    drag(plainMap(), {150});
+    tick(kSettle);
+    EXPECT_FALSE(mapShows("wegweiser_oben"));
+    EXPECT_FALSE(mapShows("wegweiser_unten"));
+    drag(plainMap(), {150});
+    tick(kSettle);
+    ASSERT_DOUBLE_EQ(layer().y(), kSnap[2]);
+    EXPECT_TRUE(mapShows("wegweiser_unten"));
+    // Back to the tutorial's point and into the tutorial: the pointer does not fly along.
+    drag(plainMap(), {-150});
+    tick(kSettle);
+    drag(plainMap(), {-150});
+    tick(kSettle);
+    ASSERT_DOUBLE_EQ(layer().y(), kSnap[0]);
+    EXPECT_TRUE(mapShows("wegweiser_oben"));
+    tap(centre(button(0)));
+    runLayerTo(40);
+    EXPECT_FALSE(mapShows("wegweiser_oben"));
+    EXPECT_FALSE(mapShows("wegweiser_unten"));
 }
 
 TEST_F(MapTest, AtEachSnapPointItsLevelsButtonIsInTheMiddleOfTheScreen) {
