@@ -305,6 +305,14 @@ std::string Game::dumpState() const {
     }
     Clip* level = currentLevel();
     j["level"] = level ? fieldsJson(*level) : nlohmann::json(nullptr);
+    if (level) {
+        // Where they stand in the level's world (their own x and y there), whatever the camera
+        // shows, so that checks from outside can follow the character.
+        nlohmann::json positions = nlohmann::json::object();
+        for (const char* name : {"chara", "schatten", "kameraziel"})
+            if (Clip* c = level->clipRef(name)) positions[name] = {valueJson(c->x()), valueJson(c->y())};
+        j["level"]["positions"] = positions;
+    }
     nlohmann::json store = {{"savedScore", nullptr}};
     if (services_.store) {
         auto st = services_.store->open("wendmoor");

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "app/app_runner.h"
 #include "runtime/draw.h"
@@ -122,6 +125,42 @@ TEST(HeadlessRun, TheSameReplayGivesTheSameGame) {
     EXPECT_EQ(j["tick"], 650);
     EXPECT_TRUE(j.contains("shell") && j.contains("level") && j.contains("store") && j.contains("log"));
     EXPECT_NE(first, headlessDump("", 650)) << "the input must make a difference";
+}
+
+// The dump gives where the character, its shadow and the camera target stand in the level's
+// world, whatever the camera shows of it.
+TEST(HeadlessRun, TheDumpGivesTheWorldPositionsOfCharacterShadowAndCameraTarget) {
+    ClassRegistry reg;
+    registerGameClasses(reg);
+    DebugLog log;
+    const auto data = std::filesystem::temp_directory_path() / ("wm-dump-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(data);
+    {
+        HeadlessPlatform platform(WM_SOURCE_DIR "/content", data.string(), log);
+        Game game(reg, platform.services(), WM_SOURCE_DIR "/content");
+        game.stage().setArtHitTester(&platform.raster);
+        ASSERT_TRUE(game.start());
+        EXPECT_TRUE(nlohmann::json::parse(game.dumpState())["level"].is_null()) << "no level yet";
+        ASSERT_TRUE(game.startInLevel("map4"));
+        for (int i = 0; i < 240; ++i) game.step();
+        Clip* level = game.currentLevel();
+        ASSERT_NE(level, nullptr);
+        nlohmann::json positions = nlohmann::json::parse(game.dumpState())["level"]["positions"];
+        ASSERT_TRUE(positions.is_object()) << positions;
+        for (const char* name : {"chara", "schatten", "kameraziel"}) {
+            SCOPED_TRACE(name);
+            Clip* c = level->clipRef(name);
+            ASSERT_NE(c, nullptr);
+            ASSERT_TRUE(positions[name].is_array());
+            ASSERT_EQ(positions[name].size(), 2u);
+            EXPECT_DOUBLE_EQ(positions[name][0].get<double>(), c->x());
+            EXPECT_DOUBLE_EQ(positions[name][1].get<double>(), c->y());
+            // Not where the stage shows it: the camera has moved the world.
+            Point onStage = c->localToStage({0, 0});
+            EXPECT_FALSE(onStage.x == c->x() && onStage.y == c->y());
+        }
+    }
+    std::filesystem::remove_all(data);
 }
 
 // Content that cannot be loaded ends the run with a failure, after the dump that says why.
