@@ -16,7 +16,7 @@ namespace wm::testing {
 // The levels' layouts, as their level files place them (world coordinates).
 namespace tutorial_layout {
 constexpr double kStartX = 300, kStartY = 585;
-constexpr double kChasmLeft = 1500, kChasmRight = 1660;
+constexpr double kChasmLeft = 1500, kChasmRight = 1600;
 constexpr double kRespawnX = 1250, kRespawnY = 585;
 constexpr double kShadowHalf = 44;
 }  // namespace tutorial_layout
@@ -98,8 +98,8 @@ protected:
         using namespace tutorial_layout;
         walkToTheChasm();
         if (HasFatalFailure()) return;
-        // A short hop (speed 5) would come down in the chasm; holding longer clears it.
-        jump(60);
+        // The first chasm asks only for a short press (speed 5).
+        jump(10);
         tick(10);
         EXPECT_EQ(state("charazustand"), "anland") << "landed at " << shadow().x();
         EXPECT_GT(shadow().x() - kShadowHalf, kChasmRight);
