@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "ground_fixture.h"
+#include "param_names.h"
 
 using namespace wm;
 using wmtest::GroundTest;
+using wmtest::ByDescription;
+using wmtest::numberWords;
 using wmtest::Placed;
 
 namespace {
@@ -19,6 +22,9 @@ struct FallCase {
     const char* afterCheck;      // charazustand once the death zone's check frame has run
     const char* nextTick;        // and one tick later
 };
+
+std::string describe(const FallCase& c) { return c.what; }
+void PrintTo(const FallCase& c, std::ostream* os) { *os << describe(c); }
 
 class DeathZoneAgainstLandZone : public GroundTest, public ::testing::WithParamInterface<FallCase> {};
 
@@ -47,12 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "totfallen", "anland"},
         FallCase{"death zone beside the shadow", {{"tot", "deathzone", 61, 0}}, false, "anland", "anland"},
         FallCase{"death zone touching it", {{"tot", "deathzone", 60, 0}}, false, "totfallen", "totfallen"}),
-    [](const auto& row) {
-        std::string n = row.param.what;
-        for (char& ch : n)
-            if (ch == ' ' || ch == '-') ch = '_';
-        return n;
-    });
+    ByDescription());
 
 using FallZone = GroundTest;
 
@@ -95,6 +96,11 @@ struct RespawnCase {
     double respawnx, respawny;
 };
 
+std::string describe(const RespawnCase& c) {
+    return std::string(c.symbol) + " at " + numberWords(c.x) + " " + numberWords(c.y);
+}
+void PrintTo(const RespawnCase& c, std::ostream* os) { *os << describe(c); }
+
 class RespawnOffsets : public GroundTest, public ::testing::WithParamInterface<RespawnCase> {};
 
 TEST_P(RespawnOffsets, RecordsItsPositionWithItsClassOffset) {
@@ -111,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Classes, RespawnOffsets,
                              RespawnCase{"respawn155", 300, 400, 300, 420},
                              RespawnCase{"respawn127", 300, 400, 300, 500},   // the tutorial's points
                              RespawnCase{"respawn155", -120, -80, -120, -60},
-                             RespawnCase{"respawn127", -120, -80, -120, 20}));
+                             RespawnCase{"respawn127", -120, -80, -120, 20}),
+                         ByDescription());
 
 TEST_F(FallZone, RespawnPointRecordsOnlyWhenTouchedAndTheLastOneWins) {
     load({{"a", "respawn155", 300, 0}, {"b", "respawn127", 900, 0}}, 0, 0);
@@ -142,6 +149,9 @@ struct ZoneStandbyCase {
     int stopsOn;
 };
 
+std::string describe(const ZoneStandbyCase& c) { return c.symbol; }
+void PrintTo(const ZoneStandbyCase& c, std::ostream* os) { *os << describe(c); }
+
 class ZoneStandby : public GroundTest, public ::testing::WithParamInterface<ZoneStandbyCase> {};
 
 TEST_P(ZoneStandby, StopsAndActsOnNothing) {
@@ -163,7 +173,8 @@ TEST_P(ZoneStandby, StopsAndActsOnNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Zones, ZoneStandby,
                          ::testing::Values(ZoneStandbyCase{"deathzone", 2}, ZoneStandbyCase{"respawn155", 2},
-                                           ZoneStandbyCase{"respawn127", 2}, ZoneStandbyCase{"landzone", 2}));
+                                           ZoneStandbyCase{"respawn127", 2}, ZoneStandbyCase{"landzone", 2}),
+                         ByDescription());
 
 TEST_F(FallZone, LandZoneStillActsOnTheTickItSeesStandby) {
     load({{"land", "landzone", 0, 0}}, 0, 0);

@@ -259,6 +259,7 @@ TEST_P(LevelEdges, NoJumpEndsInsideOrBehindTheRecipient) {
 }
 
 std::string levelName(const ::testing::TestParamInfo<Edges>& level) { return level.param.level; }
+void PrintTo(const Edges& e, std::ostream* os) { *os << e.level; }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelEdges, ::testing::ValuesIn(kLevels), levelName);
 

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "ground_fixture.h"
+#include "param_names.h"
 
 using namespace wm;
 using wmtest::GroundTest;
+using wmtest::ByDescription;
+using wmtest::numberWords;
 using wmtest::Placed;
 
 namespace {
@@ -26,6 +29,11 @@ struct PushCase {
     int checkFrame;
     int ticks;           // tween length at 30 ticks per second
 };
+
+std::string describe(const PushCase& c) {
+    return std::string(c.wall) + (c.jumping ? " jumping" : " walking") + ", charge " + numberWords(c.charge);
+}
+void PrintTo(const PushCase& c, std::ostream* os) { *os << describe(c); }
 
 class WallPush : public GroundTest, public ::testing::WithParamInterface<PushCase> {};
 
@@ -80,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         PushCase{"rechtswand", -5, 0, true, 6, true, -96, 7, 18},
         PushCase{"obenwand", 0, 2, true, 5, false, 40, 3, 18},
         PushCase{"obenwand", 0, 2, true, 10, false, 80, 3, 18},
-        PushCase{"untenwand", 0, -2, true, 8, false, -64, 2, 18}));
+        PushCase{"untenwand", 0, -2, true, 8, false, -64, 2, 18}),
+    ByDescription());
 
 using WallTest = GroundTest;
 
@@ -133,6 +142,9 @@ struct StandbyWallCase {
     bool passesCheckFrame;
 };
 
+std::string describe(const StandbyWallCase& c) { return c.wall; }
+void PrintTo(const StandbyWallCase& c, std::ostream* os) { *os << describe(c); }
+
 class WallStandby : public GroundTest, public ::testing::WithParamInterface<StandbyWallCase> {};
 
 TEST_P(WallStandby, StopsOnItsNextStandbyFrameAndPushesNothing) {
@@ -156,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         StandbyWallCase{"linkswand", 5, 0, 2, false},
         StandbyWallCase{"rechtswand", -5, 0, 2, false},
         StandbyWallCase{"obenwand", 0, 2, 4, true},      // frame 2 has no stop, 3 is the check
-        StandbyWallCase{"untenwand", 0, -2, 3, true}));   // frame 2 is the check
+        StandbyWallCase{"untenwand", 0, -2, 3, true}),   // frame 2 is the check
+    ByDescription());
 
 TEST_F(WallTest, CheckFrameDoesNotStopButStillHidesAndSwapsWithoutPushing) {
     load({{"wand", "linkswand", 0, 0}}, 5, 0);
@@ -177,6 +190,9 @@ struct OutOfPlayCase {
     double sx, sy;
 };
 
+std::string describe(const OutOfPlayCase& c) { return c.wall; }
+void PrintTo(const OutOfPlayCase& c, std::ostream* os) { *os << describe(c); }
+
 class WallOutOfPlay : public GroundTest, public ::testing::WithParamInterface<OutOfPlayCase> {};
 
 TEST_P(WallOutOfPlay, MovedFiveThousandDownNeverPushesAgain) {
@@ -193,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Walls, WallOutOfPlay,
                          ::testing::Values(OutOfPlayCase{"linkswand", "hitwandlinks", 5, 0},
                                            OutOfPlayCase{"rechtswand", "hitwandrechts", -5, 0},
                                            OutOfPlayCase{"obenwand", "hitwandoben", 0, 2},
-                                           OutOfPlayCase{"untenwand", "hitwandunten", 0, -2}));
+                                           OutOfPlayCase{"untenwand", "hitwandunten", 0, -2}),
+                         ByDescription());
 
 struct ProximityCase {
     const char* symbol;
@@ -202,6 +219,11 @@ struct ProximityCase {
     double sx, sy;   // the shadow, the clip standing at the origin
     int partFrame;
 };
+
+std::string describe(const ProximityCase& c) {
+    return std::string(c.symbol) + ", shadow at " + numberWords(c.sx) + " " + numberWords(c.sy);
+}
+void PrintTo(const ProximityCase& c, std::ostream* os) { *os << describe(c); }
 
 class HitPartProximity : public GroundTest, public ::testing::WithParamInterface<ProximityCase> {};
 
@@ -239,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProximityCase{"rechtswand", "hitwandrechts", 7, 3000, 0, 2},
         ProximityCase{"obenwand", "hitwandoben", 3, -999.9, -999.9, 1},
         ProximityCase{"deathzone", "hittot", 6, 1000, 0, 2},
-        ProximityCase{"deathzone", "hittot", 6, 0, 999.9, 1}));
+        ProximityCase{"deathzone", "hittot", 6, 0, 999.9, 1}),
+    ByDescription());
 
 struct StopperCase {
     const char* stopper;
@@ -247,6 +270,12 @@ struct StopperCase {
     bool jumping;
     double dx, dy;   // added per tick while overlapping
 };
+
+std::string describe(const StopperCase& c) {
+    return std::string(c.stopper) + (c.jumping ? " jumping" : " walking") + ", shadow at " + numberWords(c.sx) + " " +
+           numberWords(c.sy);
+}
+void PrintTo(const StopperCase& c, std::ostream* os) { *os << describe(c); }
 
 class StopperStep : public GroundTest, public ::testing::WithParamInterface<StopperCase> {};
 
@@ -285,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
         StopperCase{"stopper_oben", 0, 0, false, 0, 3.36},
         StopperCase{"stopper_links", -30, 20, true, 4.8, 0},   // a jump does not get through free
         StopperCase{"stopper_oben", 10, -40, true, 0, 3.36},
-        StopperCase{"stopper_rechts", 200, 0, false, 0, 0}));   // clear of it: nothing
+        StopperCase{"stopper_rechts", 200, 0, false, 0, 0}),   // clear of it: nothing
+    ByDescription());
 
 using StopperTest = GroundTest;
 
@@ -317,6 +347,9 @@ struct HideCase {
     int checkFrame;
     bool hides;
 };
+
+std::string describe(const HideCase& c) { return c.symbol; }
+void PrintTo(const HideCase& c, std::ostream* os) { *os << describe(c); }
 
 class HitTestHiding : public GroundTest, public ::testing::WithParamInterface<HideCase> {};
 
@@ -350,7 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HideCase{"obenwand", 3, true}, HideCase{"untenwand", 2, true},
                       HideCase{"deathzone", 6, true}, HideCase{"respawn155", 1, true},
                       HideCase{"respawn127", 1, true},
-                      HideCase{"landzone", 1, false}));   // its look is layout
+                      HideCase{"landzone", 1, false}),   // its look is layout
+    ByDescription());
 
 }  // namespace
 
@@ -360,6 +394,15 @@ struct NeedsCase {
     const char* symbol;   // JSON of the symbol `probe`
     const char* problem;  // a word the checker's complaint holds ("" when the symbol is fine)
 };
+
+// The class the symbol is of, and what is wrong with it.
+std::string describe(const NeedsCase& c) {
+    std::string text = c.symbol, key = "\"class\": \"";
+    std::size_t at = text.find(key);
+    std::string cls = at == std::string::npos ? "no class" : text.substr(at + key.size(), text.find('"', at + key.size()) - at - key.size());
+    return cls + (*c.problem ? std::string(" lacking ") + c.problem : std::string(" as it should be"));
+}
+void PrintTo(const NeedsCase& c, std::ostream* os) { *os << describe(c); }
 
 class WallClassNeeds : public ::testing::TestWithParam<NeedsCase> {};
 
@@ -397,6 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
         NeedsCase{R"({ "class": "respawn_point_127", "frames": 4 })", "frames"},
         NeedsCase{R"({ "class": "hitTest_Land_156", "frames": 2 })", ""},
         NeedsCase{R"({ "class": "rechtshit_41", "frames": 1 })", "frames"},
-        NeedsCase{R"({ "class": "totfallen_animation_137", "frames": 60 })", "frames"}));
+        NeedsCase{R"({ "class": "totfallen_animation_137", "frames": 60 })", "frames"}),
+    ByDescription());
 
 }  // namespace
