@@ -46,6 +46,10 @@ std::string pressName(const ::testing::TestParamInfo<ShortPress>& p) {
     return "from" + std::to_string(p.param.before) + "pxHeld" + std::to_string(p.param.held) + "Ticks";
 }
 
+void PrintTo(const ShortPress& p, std::ostream* os) {
+    *os << p.before << " px before the lip, held " << p.held << " ticks";
+}
+
 INSTANTIATE_TEST_SUITE_P(Tutorial, FirstChasm, ::testing::ValuesIn(kShortPresses), pressName);
 
 class FirstJump : public LevelRoutes {
