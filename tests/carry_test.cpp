@@ -259,6 +259,47 @@ TEST_F(Carrying, AFallWithAnObjectEmptiesTheHandsAndBringsTheObjectBack) {
     }
 }
 
+// Leaving the level retires every object; coming back finds them where they lay at the start.
+TEST_F(Carrying, LeavingWithAnObjectRetiresItAndTheNextVisitStartsAfresh) {
+    enterLevel("tutorial");
+    Clip& wood = wrapper("holz");
+    double startX = wood.x(), startY = wood.y();
+    pickUp("holz");
+    ASSERT_FALSE(HasFatalFailure());
+    walk(kRight, 30);
+    Clip* home = shell().child("home_btn");
+    tap(*home->child("menu_btn"));
+    until([&] { return home->currentFrame() == 90 && !home->isPlaying(); }, 200, "the in-level menu to open");
+    ClipRef woodRef = carryable("holz").ref(), fruitRef = carryable("frucht").ref();
+    tap(*home->child("map_btn"));
+    // The objects go to rest while the level plays out its standby frames.
+    until([&] { return state("standby") == "ja"; }, 100, "the level's standby");
+    tick();
+    for (ClipRef ref : {woodRef, fruitRef}) {
+        auto c = ref.lock();
+        ASSERT_TRUE(c && c->alive());
+        SCOPED_TRACE(c->parent()->name());
+        EXPECT_EQ(c->currentLabel(), "standbyfertig");
+        for (const char* key : {"standbyprufung_objekt", "interaktionhittest", "objekttragen", "plop_objekt"})
+            EXPECT_FALSE(c->hasTickHandler(key)) << key;
+        EXPECT_FALSE(c->child("objekttouch")->hasPointerHandlers(PointerType::Release));
+    }
+    until([&] { return shellRestsOn(401); }, 400, "the return to the map");
+
+    Clip* layer = find("map/maponly");
+    until([&] { return layer->currentLabel() == "mapgeladen" && !layer->isPlaying(); }, 200, "the map to settle");
+    tick(31);
+    tap(*layer->child("tutorial_btn"));
+    until([&] { return controlsFree(); }, 1200, "the tutorial again");
+    closeHelp();
+    EXPECT_EQ(state("charatraegt"), "nichts");
+    EXPECT_EQ(state("charazustand"), "anland");
+    EXPECT_EQ(wrapper("holz").x(), startX);
+    EXPECT_EQ(wrapper("holz").y(), startY);
+    EXPECT_EQ(carryable("holz").currentFrame(), 2);
+    pickUp("holz");
+}
+
 // A wolf that catches the messenger: the apple runs home beside it, the pickaxe is dropped where
 // the messenger was caught.
 TEST_F(Carrying, ACaptureSendsTheAppleHomeAndDropsThePickaxeWhereItHappened) {
