@@ -2,7 +2,10 @@
 #include "level/level_root.h"
 #include "level/walls.h"
 #include "objects/carrying/carryable.h"
+#include "objects/carrying/creatures.h"
+#include "objects/carrying/feeding.h"
 #include "objects/goals/delivery.h"
+#include "objects/goals/obstacles.h"
 #include "objects/goals/outro.h"
 #include "runtime/registry.h"
 #include "shell/info.h"
@@ -25,6 +28,9 @@ void registerGameClasses(ClassRegistry& reg) {
     level::registerCameraClasses(reg);
     goals::registerGoalClasses(reg);
     carrying::registerCarryableClasses(reg);
+    carrying::registerFeedingClasses(reg);
+    carrying::registerCreatureClasses(reg);
+    goals::registerObstacleClasses(reg);
     goals::registerOutroClasses(reg);
 }
 

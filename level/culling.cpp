@@ -5,6 +5,7 @@
 #include "level/level_api.h"
 #include "level/walls.h"
 #include "runtime/registry.h"
+#include "runtime/stage.h"
 
 namespace wm::level {
 
@@ -65,25 +66,39 @@ Clip* worldChild(Clip& c) {
 
 void CulledScenery::setup() {
     row_ = pickRow(rows_, levelOf(*this));
+    // A loop that goes on past its check frame would test only on its first pass.
+    if (int from = row_.loopLabel ? labelFrame(row_.loopLabel) : row_.loopBack; from > row_.checkFrame)
+        stage().log().write((symbol() ? symbol()->name : name()) + ": its loop goes on from frame " +
+                            std::to_string(from) + ", after its check frame " + std::to_string(row_.checkFrame));
+    // Frames past the loop are not part of it; a loop that goes on from elsewhere than frame 1
+    // jumps there from its last frame.
+    const bool jumpsBack = row_.loopLabel || row_.loopBack != 1 || totalFrames() > row_.loop;
     for (int f = 1; f <= totalFrames(); ++f) {
+        const bool stops = inFrameSet(row_.standbyStops, f);
+        const bool loopEnd = f == row_.loop && jumpsBack;
         if (f == row_.checkFrame) {
             onFrame(f, [this] { check(); });
-        } else if (inFrameSet(row_.standbyStops, f) || (f == row_.loop && totalFrames() > row_.loop)) {
-            onFrame(f, [this, f] {
-                if (fieldIs(levelRoot(*this), "standby", "ja"))
+        } else if (stops || loopEnd) {
+            onFrame(f, [this, stops, loopEnd] {
+                if (stops && fieldIs(levelRoot(*this), "standby", "ja")) {
                     stop();
-                else if (f == row_.loop && totalFrames() > row_.loop)
-                    gotoAndPlay(1);   // frames past the loop are not part of it
+                } else if (loopEnd) {
+                    if (row_.loopLabel) gotoAndPlay(row_.loopLabel);
+                    else gotoAndPlay(row_.loopBack);
+                }
             });
         }
     }
 }
 
+Clip* CulledScenery::centre() { return worldChild(*this); }
+
 void CulledScenery::check() {
     Clip* root = levelRoot(*this);
-    Clip* ref = worldChild(*this);
+    Clip* ref = centre();
     if (!root || !ref) return;
-    if (fieldIs(root, "standby", "ja")) {
+    const bool leaving = fieldIs(root, "standby", "ja");
+    if (leaving) {
         if (row_.toFrame3)
             gotoAndStop(3);
         else
@@ -92,7 +107,52 @@ void CulledScenery::check() {
     // The test still runs on the pass that saw the level being left.
     bool full = (row_.telescope && fieldIs(root, "durchfernrohrkucken", "ja")) ||
                 shadowInPlopBox(*root, ref->x(), ref->y(), row_.factor);
-    if (Clip* part = child(row_.part)) part->gotoAndStop(full ? 1 : 2);
+    cull(*root, full, leaving);
+}
+
+namespace {
+
+// A clip by a path of instance names from `from`; ".." is the parent.
+Clip* partAt(Clip& from, const char* path) {
+    if (!path) return nullptr;
+    Clip* c = &from;
+    std::string rest = path;
+    while (c && !rest.empty()) {
+        std::size_t slash = rest.find('/');
+        std::string step = rest.substr(0, slash);
+        rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        c = step == ".." ? c->parent() : c->child(step);
+    }
+    return c;
+}
+
+}  // namespace
+
+void CulledScenery::cull(Clip& /*root*/, bool full, bool /*leaving*/) {
+    if (row_.form == CullForm::Visibility) {
+        setVisible(full);
+        return;
+    }
+    for (const char* path : {row_.part, row_.part2}) {
+        Clip* part = partAt(*this, path);
+        if (!part) continue;
+        if (full)
+            part->gotoAndStop(1);
+        else if (row_.form == CullForm::PlopLabel)
+            part->gotoAndStop("plop");
+        else
+            part->gotoAndStop(2);
+    }
+}
+
+std::vector<Need> culledNeeds(const CullDiff& row) {
+    std::vector<Need> needs{Need::minFrames(row.loop)};
+    // A part inside the clip is the clip's own content; one beside it is its holder's.
+    for (const char* path : {row.part, row.part2})
+        if (path && row.form != CullForm::Visibility && std::string(path).find('/') == std::string::npos)
+            needs.push_back(Need::child(path, row.checkFrame));
+    if (row.loopLabel) needs.push_back(Need::label(row.loopLabel));
+    return needs;
 }
 
 void CulledPart::setup() {
@@ -107,9 +167,8 @@ void registerCullingClasses(ClassRegistry& reg) {
     for (const CullDiff& d : kScenery) byClass[d.className].push_back(d);
     for (auto& [name, rows] : byClass) {
         // A class's rows share their timeline; only the factor and the telescope rule differ.
-        const CullDiff& first = rows.front();
         reg.add(name, ClassInfo{[rows = rows] { return std::make_shared<CulledScenery>(rows); },
-                                {Need::minFrames(first.loop), Need::child(first.part, first.checkFrame)}});
+                                culledNeeds(rows.front())});
     }
     reg.add<CulledPart>("Objekt_44", {Need::minFrames(2)});
 }

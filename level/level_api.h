@@ -18,6 +18,10 @@ inline Clip* levelRoot(Clip* c) { return c ? levelRoot(*c) : nullptr; }
 // The world clip `app` (inside the camera clip `appcam`) of the level holding `c`.
 Clip* levelWorld(Clip& c);
 
+// Moves the world clip's child `name` by `dy` pixels (down when positive): what leaves play is
+// moved far away, never deleted. A level without that child logs it and moves nothing.
+void moveWorldChild(Clip& from, const std::string& name, double dy);
+
 // Does the word field `field` of the level root hold `word`? False outside a level or when the
 // field is not a word.
 bool fieldIs(const Clip* root, const std::string& field, const std::string& word);

@@ -44,6 +44,13 @@ Clip* levelWorld(Clip& c) {
     return cam ? cam->child("app") : nullptr;
 }
 
+void moveWorldChild(Clip& from, const std::string& name, double dy) {
+    Clip* world = levelWorld(from);
+    Clip* c = world ? world->child(name) : nullptr;
+    if (c) c->setY(c->y() + dy);
+    else from.stage().log().write(from.path() + ": no world child `" + name + "` to move");
+}
+
 bool fieldIs(const Clip* root, const std::string& field, const std::string& word) {
     return root && root->has(field) && root->str(field) == word;
 }

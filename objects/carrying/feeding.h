@@ -1,0 +1,19 @@
+#pragma once
+// The feeding objectives: a pig, a fire and a beaver stand in the way and take deliveries of
+// carried objects, one stage per delivery; the last stage opens the way on. Each objective has a
+// feeding zone as its child, whose button offers the delivery while the character stands in it
+// with the wanted kind. Also the pig's own clips (eating, walking off, its walking cycle) and the
+// culling clips made for staged objects.
+namespace wm {
+class ClassRegistry;
+}
+
+namespace wm::carrying {
+
+// `schwein_groß_127`, `schwein_groß_92`, `schwein_groß_82`, their zones `schwein_interaktion_137`
+// and `schwein_interaktion_99`, the pig's `schwein_frisst_animation_139`,
+// `schwein_läuft_animation_140` and `schweinlaufen_ani_141`, and `plop_schwain_60`,
+// `plop_schwain_138`.
+void registerFeedingClasses(ClassRegistry& reg);
+
+}  // namespace wm::carrying
