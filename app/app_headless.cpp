@@ -54,7 +54,7 @@ Services HeadlessPlatform::services() {
 int finishRun(Game& game, const Options& o, Rasteriser& raster) {
     int rc = 0;
     if (!o.screenshot.empty()) {
-        OffscreenFrame frame(raster);
+        OffscreenFrame frame(raster, o.windowWidth, o.windowHeight);
         DrawList list = buildDrawList(game.stage().root());
         ZoneOverlay zones;
         if (o.showZones) zones.append(game.stage().root(), list);
@@ -80,6 +80,7 @@ int runHeadless(const Options& o, const std::string& contentDir, const ClassRegi
     TempFolder temp;
     std::string dataDir = o.dataDir.empty() ? temp.path : o.dataDir;
     HeadlessPlatform platform(contentDir, dataDir, log);
+    platform.lifecycle.setResolution(o.windowWidth, o.windowHeight);
     Services s = platform.services();
 
     Game game(reg, s, contentDir);
