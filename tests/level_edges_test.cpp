@@ -32,7 +32,7 @@ struct Edges {
 const Edges kLevels[] = {
     {"tutorial", 0, tutorial_layout::kStartX, tutorial_layout::kStartY, {0, 480, 3300, 690}},
     {"mountains1", 2, mountains1_layout::kStartX, mountains1_layout::kStartY, {80, 455, 3350, 750}},
-    {"map3", 3, map3_layout::kStartX, map3_layout::kStartY, {80, 455, 3450, 750}},
+    {"map3", 3, map3_layout::kStartX, map3_layout::kStartY, {80, 455, 3990, 750}},
     {"map4", 4, 0, 0, {-300, -130, 5200, 170}},
     {"map5", 5, 0, 0, {-300, -130, 5400, 170}},
 };

@@ -28,18 +28,29 @@ constexpr double kCrevasseLeft = 2480, kCrevasseRight = 2660;
 constexpr double kShadowHalf = 44;
 // Respawn points record their y + 20.
 constexpr double kRespawnStart = 800, kRespawnBridge = 1420, kRespawnCrevasse = 2330, kRespawnY = 620;
+// The narrow pass the pig blocks (x 1800-2080), its lane, and a spot in the pig's feeding zone.
+constexpr double kPassLeft = 1800, kPassRight = 2080, kPassY = 610, kPigZoneX = 1710;
 }  // namespace mountains1_layout
 
 namespace map3_layout {
 constexpr double kStartX = 300, kStartY = 600;
 constexpr double kStreamLeft = 1000, kStreamRight = 1180;
-constexpr double kRiverLeft = 2400, kRiverRight = 2640;
+// The river is far too wide to jump; the felled tree's trunk spans it on the lane y 552-668.
+constexpr double kRiverLeft = 2400, kRiverRight = 3180, kTrunkY = 610;
 constexpr double kShadowHalf = 44;
 // Respawn points record their y + 20.
 constexpr double kRespawnStart = 760, kRespawnRiver = 2250, kRespawnY = 620;
+// A spot in the beaver's feeding zone (x 1660-1880, y 550-660).
+constexpr double kBeaverZoneX = 1730, kBeaverZoneY = 605;
 // Jump button holds: a quick press gives the weakest jump, 40 ticks the next charge.
 constexpr int kQuick = 10, kCharged = 40, kFull = 90;
 }  // namespace map3_layout
+
+namespace map4_layout {
+// The fire's feeding zone (x 1760-2040, y -80..80); the cleft and the middle of the bridge's deck.
+constexpr double kFireZoneX = 1800, kFireZoneY = 0;
+constexpr double kCleftLeft = 2130, kCleftRight = 2890, kDeckY = 15;
+}  // namespace map4_layout
 
 class LevelRoutes : public LevelWalk {
 protected:
@@ -116,15 +127,48 @@ protected:
         ASSERT_LT(shadow().x() + kShadowHalf, kCrevasseLeft);
         ASSERT_EQ(state("charazustand"), "anland");
     }
+    // The pig's feeding button, and feeding it the apple in the hands from inside its zone.
+    Clip& pig() { return at("appcam/app/schwein"); }
+    Clip& pigButton() { return at("appcam/app/schwein/schwein_interaktion/interaktion"); }
+    void feedThePig() {
+        using namespace mountains1_layout;
+        walkAlong(false, kPassY);
+        walkAlong(true, kPigZoneX);
+        until([&] { return pigButton().currentLabel() == "erscheint"; }, 30, "the pig's button");
+        int stage = static_cast<int>(pig().num("stadium"));
+        tap(pigButton());
+        until([&] { return pig().num("stadium") == stage + 1; }, 30, "the pig to eat");
+        EXPECT_EQ(state("charatraegt"), "nichts");
+    }
+    // Both apples to the pig, which walks off out of the pass.
+    void feedThePigTwice() {
+        using namespace mountains1_layout;
+        pickUp("frucht1");
+        if (HasFatalFailure()) return;
+        // Straight along the bridge's lane: the ravine lies above and below it.
+        walkAlong(false, kStartY);
+        walkRightTo(kRespawnBridge + 40);
+        ASSERT_EQ(state("charazustand"), "tragen") << "fell with the apple";
+        feedThePig();
+        if (HasFatalFailure()) return;
+        pickUp("frucht2");
+        if (HasFatalFailure()) return;
+        feedThePig();
+        if (HasFatalFailure()) return;
+        // It walks off with the controls taken, then gives them back.
+        until([&] { return !controlsFree(); }, 30, "the pig's walk-off to take the controls");
+        until([&] { return controlsFree(); }, 600, "the pig to walk off");
+    }
     // Ends at the hut, in reach of the recipient.
     void mountains1Route() {
         using namespace mountains1_layout;
-        // Straight along the bridge's lane: the ravine lies above and below it.
-        walkRightTo(kRespawnBridge + 40);
-        EXPECT_EQ(state("charazustand"), "anland");
-        EXPECT_NEAR(y(), kStartY, 0.01);
-        walkToTheCrevasse();
+        feedThePigTwice();
         if (HasFatalFailure()) return;
+        // Through the pass, on its lane.
+        walkAlong(false, kPassY);
+        walkRightTo(kCrevasseLeft - kShadowHalf - 40);
+        ASSERT_LT(shadow().x() + kShadowHalf, kCrevasseLeft);
+        ASSERT_EQ(state("charazustand"), "anland");
         EXPECT_EQ(level().num("respawnx"), kRespawnCrevasse);
         EXPECT_EQ(level().num("respawny"), kRespawnY);
 
@@ -151,25 +195,84 @@ protected:
         ASSERT_TRUE(staysUp(40)) << "fell into the stream at " << x();
         ASSERT_GT(x(), kStreamRight - kShadowHalf);
     }
-    // Ends at the cottage, in reach of the recipient.
-    void map3Route() {
+    // The beaver and its feeding button; feeding it the wood in the hands from inside its zone.
+    Clip& beaver() { return at("appcam/app/biber_ziel"); }
+    Clip& beaverButton() { return at("appcam/app/biber_ziel/schwein_interaktion/interaktion"); }
+    void feedTheBeaver() {
+        using namespace map3_layout;
+        walkAlong(true, kBeaverZoneX);
+        walkAlong(false, kBeaverZoneY);
+        until([&] { return beaverButton().currentLabel() == "erscheint"; }, 30, "the beaver's button");
+        int stage = static_cast<int>(beaver().num("stadium"));
+        tap(beaverButton());
+        until([&] { return beaver().num("stadium") == stage + 1; }, 30, "the beaver to take the wood");
+        EXPECT_EQ(state("charatraegt"), "nichts");
+    }
+    // Over the stream, both pieces of wood to the beaver, and the wait until its tree lies
+    // across the river.
+    void letTheBeaverFellItsTree() {
         using namespace map3_layout;
         crossTheStream();
         if (HasFatalFailure()) return;
-        walkToTheBank(kRiverLeft);
+        for (const char* wood : {"objekt1", "objekt2"}) {
+            pickUp(wood);
+            if (HasFatalFailure()) return;
+            feedTheBeaver();
+            if (HasFatalFailure()) return;
+        }
+        Clip& river = at("appcam/app/abgrund2");
+        until([&] { return river.y() < -3000; }, 900, "the tree to fall across the river");
+    }
+    // Ends at the cottage, in reach of the recipient.
+    void map3Route() {
+        using namespace map3_layout;
+        letTheBeaverFellItsTree();
         if (HasFatalFailure()) return;
-        EXPECT_EQ(level().num("respawnx"), kRespawnRiver);
-        EXPECT_EQ(level().num("respawny"), kRespawnY);
-        jump(kCharged);
-        EXPECT_TRUE(staysUp(40)) << "fell into the river at " << x();
-        EXPECT_GT(x(), kRiverRight - kShadowHalf) << "came down in the river";
-        walkRightTo(3000);
+        // Along the trunk.
+        walkAlong(false, kTrunkY);
+        walkRightTo(kRiverRight + 100);
+        ASSERT_FALSE(fell()) << "fell off the trunk at (" << x() << ", " << y() << ")";
+        walkRightTo(3540);
     }
 
-    // ---- the frozen heights: over the ice bridge ----
+    // ---- the frozen heights: three pieces of wood for the fire, over the mended ice bridge ----
 
-    // Along the middle of the track: over the bridge's deck and on to the recipient.
+    Clip& fire() { return at("appcam/app/feuer_ziel"); }
+    Clip& fireButton() { return at("appcam/app/feuer_ziel/schwein_interaktion/interaktion"); }
+    // Feeds the fire the wood in the hands from inside its zone.
+    void feedTheFire() {
+        using namespace map4_layout;
+        walkAlong(false, kFireZoneY);
+        walkAlong(true, kFireZoneX);
+        until([&] { return fireButton().currentLabel() == "erscheint"; }, 30, "the fire's button");
+        int stage = static_cast<int>(fire().num("stadium"));
+        tap(fireButton());
+        until([&] { return fire().num("stadium") == stage + 1; }, 30, "the fire to take the wood");
+        EXPECT_EQ(state("charatraegt"), "nichts");
+    }
+    // All three pieces of wood to the fire, and the wait until the ice slab lies in the break.
+    void mendTheIceBridge() {
+        for (const char* wood : {"objekt1", "objekt2", "objekt3"}) {
+            pickUp(wood);
+            if (HasFatalFailure()) return;
+            feedTheFire();
+            if (HasFatalFailure()) return;
+        }
+        Clip& gap = at("appcam/app/eisbrucke_abgrund");
+        until([&] { return gap.y() > 4000; }, 400, "the ice slab to fall into the break");
+    }
+    // Over the bridge's deck, along its middle.
+    void crossTheIceBridge() {
+        using namespace map4_layout;
+        walkAlong(false, kDeckY);
+        walkUntil(kRight, [&] { return x() >= kCleftRight + 100 || fell(); }, 2000, "the far side of the cleft");
+        ASSERT_FALSE(fell()) << "fell at (" << x() << ", " << y() << ")";
+    }
     void map4Route() {
+        mendTheIceBridge();
+        if (HasFatalFailure()) return;
+        crossTheIceBridge();
+        if (HasFatalFailure()) return;
         walkUntil(kRight, [&] { return x() >= 4850 || fell(); }, 2000, "the recipient");
         ASSERT_FALSE(fell()) << "fell at (" << x() << ", " << y() << ")";
     }

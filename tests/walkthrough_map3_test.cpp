@@ -22,43 +22,54 @@ protected:
     }
 };
 
-TEST_F(Map3Walkthrough, TwoJumpsLeadToTheCottageWhereTheLetterIsHandedOver) {
+TEST_F(Map3Walkthrough, TheBeaverFedTwiceFellsATreeAcrossTheRiverToTheCottage) {
     map3Route();
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(level().y(), 0) << "the shake leaves the level where it was";
+    for (const char* wood : {"objekt1", "objekt2"}) {
+        EXPECT_EQ(carryable(wood).currentLabel(), "standbyfertig") << wood << " is eaten";
+        EXPECT_LT(wrapper(wood).y(), -1000) << wood << " is out of play";
+    }
     deliver();
     until([&] { return savedScore() == 4; }, 30, "the progress to be saved");
     Clip& screen = *shell().child("success");
     until([&] { return screen.isPlaying(); }, 300, "the success screen");
 }
 
-TEST_F(Map3Walkthrough, TheWideRiverWantsACharge) {
-    struct Case {
-        int held;
-        bool crosses;
-    };
-    const Case cases[] = {
-        {kQuick, false},   // the weakest jump comes down in the water
-        {kCharged, true},
-        {kFull, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("held " + std::to_string(c.held));
+TEST_F(Map3Walkthrough, NoJumpCrossesTheRiverBeforeTheTreeLiesAcrossIt) {
+    for (int held : {kQuick, kCharged, kFull}) {
+        SCOPED_TRACE("held " + std::to_string(held));
         enterWithScore("map3", 3);
         crossTheStream();
         if (HasFatalFailure()) return;
+        walkAlong(false, kTrunkY);
         walkToTheBank(kRiverLeft);
-        jump(c.held);
-        bool up = staysUp(40);
-        EXPECT_EQ(up, c.crosses) << "came down at " << x();
-        if (c.crosses) {
-            EXPECT_GT(x(), kRiverRight - kShadowHalf) << "came down at " << x();
-            continue;
-        }
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(level().num("respawnx"), kRespawnRiver);
+        jump(held);
+        EXPECT_FALSE(staysUp(40)) << "jumped the river, down at " << x();
         carryOnAfterFall();
         if (HasFatalFailure()) return;
         EXPECT_EQ(x(), kRespawnRiver);
         EXPECT_EQ(y(), kRespawnY);
     }
+}
+
+// One piece of wood only sets the beaver gnawing; the river stays, and only wood will do.
+TEST_F(Map3Walkthrough, OnePieceOfWoodIsNotEnough) {
+    crossTheStream();
+    ASSERT_FALSE(HasFatalFailure());
+    walkAlong(true, kBeaverZoneX);
+    walkAlong(false, kBeaverZoneY);
+    tick(3);
+    EXPECT_EQ(beaverButton().currentLabel(), "verschwindet") << "empty hands";
+    pickUp("objekt1");
+    ASSERT_FALSE(HasFatalFailure());
+    feedTheBeaver();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(at("appcam/app/biber_ziel/biber/stand").currentLabel(), "knabbern");
+    tick(900);
+    EXPECT_GT(at("appcam/app/abgrund2").y(), 0) << "the river is still there";
 }
 
 TEST_F(Map3Walkthrough, WalkingIntoTheWaterIsAFall) {
