@@ -366,6 +366,56 @@ TEST_F(Carrying, Gallery) {
     shoot("carry_strike_up");
     tick(22);
     shoot("carry_strike_down");
+
+    // The creatures, played to as a player gets there.
+    enterWithScore("mountains1", 2);
+    pickUp("frucht1");
+    walkAlong(false, mountains1_layout::kStartY);
+    walkRightTo(mountains1_layout::kRespawnBridge + 40);
+    walkAlong(false, mountains1_layout::kPassY);
+    walkAlong(true, mountains1_layout::kPigZoneX);
+    tick(10);
+    shoot("scene_pig_wants");
+    feedThePig();
+    pickUp("frucht2");
+    feedThePig();
+    tick(60);
+    shoot("scene_pig_eats");
+    tick(250);
+    shoot("scene_pig_walks_off");
+
+    enterWithScore("map3", 3);
+    crossTheStream();
+    pickUp("objekt1");
+    feedTheBeaver();
+    tick(40);
+    shoot("scene_beaver_gnaws");
+    pickUp("objekt2");
+    feedTheBeaver();
+    walkAlong(true, 2000);
+    tick(560);
+    shoot("scene_tree_falls");
+    until([&] { return at("appcam/app/abgrund2").y() < -3000; }, 900, "the tree");
+    walkAlong(false, map3_layout::kTrunkY);
+    walkRightTo(2700);
+    shoot("scene_on_the_trunk");
+
+    enterWithScore("map4", 4);
+    pickUp("objekt1");
+    feedTheFire();
+    pickUp("objekt2");
+    feedTheFire();
+    tick(40);
+    shoot("scene_fire_burns");
+    pickUp("objekt3");
+    feedTheFire();
+    walkAlong(true, 2000);
+    tick(150);
+    shoot("scene_ice_slab_falls");
+    until([&] { return at("appcam/app/eisbrucke_abgrund").y() > 4000; }, 400, "the slab");
+    walkAlong(false, map4_layout::kDeckY);
+    walkRightTo(2500);
+    shoot("scene_over_the_mended_bridge");
 }
 
 }  // namespace
