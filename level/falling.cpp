@@ -48,6 +48,14 @@ void DeathZone::check(Clip& root) {
     if (hit && Stage::overlaps(*hit, *this)) root.set("charazustand", "totfallen");
 }
 
+void fallIntoDeathZones(Clip& root) {
+    Clip* world = levelWorld(root);
+    Clip* hit = root.clipRef("charahit");
+    if (!world || !hit || !fieldIs(&root, "standby", "nein")) return;
+    for (const ClipPtr& c : world->children())
+        if (dynamic_cast<DeathZone*>(c.get()) && Stage::overlaps(*hit, *c)) root.set("charazustand", "totfallen");
+}
+
 RespawnPoint::RespawnPoint(const RespawnDiff& diff)
     : LoopingTest(kRespawnCheck, frameSet({2, 3, 4, 5, 6, 7, 8})), diff_(diff) {}
 

@@ -61,6 +61,10 @@ private:
     FallForm form_;
 };
 
+// Tests the shadow against every death zone of the world at once, as each would on its check
+// frame: a landing is judged on the tick it touches down.
+void fallIntoDeathZones(Clip& root);
+
 // Called by registerWallClasses.
 void registerFallingClasses(ClassRegistry& reg);
 

@@ -1,5 +1,6 @@
 #include "level/jumping.h"
 
+#include "level/falling.h"
 #include "level/joystick.h"
 #include "level/level_api.h"
 #include "runtime/registry.h"
@@ -140,6 +141,9 @@ public:
             if (!root) return;
             shadowDown(*root);
             root->set("charabewegung", "stehen");
+            // Gaps test the shadow only every eight ticks: a jump started again right after
+            // coming down in one would otherwise hop across it in two.
+            fallIntoDeathZones(*root);
         });
     }
 

@@ -1,6 +1,8 @@
 // Land zones, death zones, respawn points and the fall that starts the game over.
 #include <gtest/gtest.h>
 
+#include "level/falling.h"
+
 #include "ground_fixture.h"
 #include "param_names.h"
 
@@ -65,6 +67,22 @@ TEST_F(FallZone, DeathZoneChecksOnceEveryEightTicks) {
     EXPECT_EQ(root->str("charazustand"), "anland") << "between two check frames";
     ticks(1);
     EXPECT_EQ(root->str("charazustand"), "totfallen");
+}
+
+// A jump's touch-down is judged at once, between the gaps' own checks.
+TEST_F(FallZone, ATouchDownOnADeathZoneFallsAtOnce) {
+    load({{"tot", "deathzone", 0, 0}, {"weit", "deathzone", 900, 0}}, 500, 0);
+    ticks(kDeathCheckTick);
+    moveTo(0, 0);
+    ticks(1);
+    ASSERT_EQ(root->str("charazustand"), "anland") << "between two check frames";
+    wm::level::fallIntoDeathZones(*root);
+    EXPECT_EQ(root->str("charazustand"), "totfallen");
+
+    root->set("charazustand", "anland");
+    moveTo(450, 0);
+    wm::level::fallIntoDeathZones(*root);
+    EXPECT_EQ(root->str("charazustand"), "anland") << "no zone under the shadow";
 }
 
 TEST_F(FallZone, LandZoneTurnsEveryStateIntoAnlandOnEveryTick) {

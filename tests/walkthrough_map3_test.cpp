@@ -55,6 +55,40 @@ TEST_F(Map3Walkthrough, NoJumpCrossesTheRiverBeforeTheTreeLiesAcrossIt) {
     }
 }
 
+// Coming down in the river and taking off again at once does not hop across it in two, whatever
+// the moment of the river's own test (a quick second press is a short jump, and a long one
+// leaves the messenger standing in the water).
+TEST_F(Map3Walkthrough, ASecondJumpFromTheWaterComesTooLate) {
+    crossTheStream();
+    ASSERT_FALSE(HasFatalFailure());
+    auto p = pointOn(at("steuerungoben"));
+    ASSERT_TRUE(p);
+    for (int wait = 0; wait < 8; ++wait) {
+        SCOPED_TRACE("waited " + std::to_string(wait));
+        walkAlong(false, kTrunkY);
+        walkToTheBank(kRiverLeft);
+        if (HasFatalFailure()) return;
+        tick(wait);
+        stage().pointerDown(p->x, p->y);
+        tick(90);
+        stage().pointerUp(p->x, p->y);
+        until([&] { return state("charaspringen") == "ja"; }, 10, "the take-off");
+        until([&] { return state("charabewegung") == "stehen" || fell(); }, 80, "the landing");
+        // Straight back onto the spring, as fast as a finger can.
+        stage().pointerDown(p->x, p->y);
+        tick();
+        stage().pointerUp(p->x, p->y);
+        bool fellIn = false;
+        for (int t = 0; t < 80 && !fellIn; ++t) {
+            tick();
+            fellIn = at("gameover").isPlaying();
+        }
+        ASSERT_TRUE(fellIn) << "hopped over the river, at " << x();
+        carryOnAfterFall();
+        if (HasFatalFailure()) return;
+    }
+}
+
 // One piece of wood only sets the beaver gnawing; the river stays, and only wood will do.
 TEST_F(Map3Walkthrough, OnePieceOfWoodIsNotEnough) {
     crossTheStream();
