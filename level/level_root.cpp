@@ -27,6 +27,9 @@ const LevelDiff kLevels[] = {
 // ---- what every level object uses (level_api.h) ---------------------------------------------
 
 bool isLevelRootClass(const std::string& className) {
+    // Asked for every clip up the tree by every object on every tick: the common prefix turns
+    // almost all of them away with one short comparison.
+    if (className.compare(0, 6, "level_") != 0) return false;
     for (const LevelDiff& d : kLevels)
         if (className == d.className) return true;
     return false;
