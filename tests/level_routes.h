@@ -81,6 +81,20 @@ protected:
         until([&] { return carryable(name).currentFrame() == 16; }, 30, "the pick-up of " + name);
         ASSERT_EQ(state("charazustand"), "tragen");
     }
+    // Feeds the feeding objective `name` (a world child) what the hands hold: walks to (zoneX,
+    // zoneY) in its zone, along y first or along x first, taps its button and waits for the
+    // objective's next stage.
+    void feed(const std::string& name, double zoneX, double zoneY, bool yFirst) {
+        walkAlong(!yFirst, yFirst ? zoneY : zoneX);
+        walkAlong(yFirst, yFirst ? zoneX : zoneY);
+        Clip& objective = at("appcam/app/" + name);
+        Clip& button = at("appcam/app/" + name + "/schwein_interaktion/interaktion");
+        until([&] { return button.currentLabel() == "erscheint"; }, 30, name + "'s button");
+        double stage = objective.num("stadium");
+        tap(button);
+        until([&] { return objective.num("stadium") == stage + 1; }, 30, name + " to eat");
+        EXPECT_EQ(state("charatraegt"), "nichts");
+    }
     // Taps the carried object to put it down.
     void putDown(const std::string& name) {
         Clip& touch = touchArea(name);
@@ -130,16 +144,7 @@ protected:
     // The pig's feeding button, and feeding it the apple in the hands from inside its zone.
     Clip& pig() { return at("appcam/app/schwein"); }
     Clip& pigButton() { return at("appcam/app/schwein/schwein_interaktion/interaktion"); }
-    void feedThePig() {
-        using namespace mountains1_layout;
-        walkAlong(false, kPassY);
-        walkAlong(true, kPigZoneX);
-        until([&] { return pigButton().currentLabel() == "erscheint"; }, 30, "the pig's button");
-        int stage = static_cast<int>(pig().num("stadium"));
-        tap(pigButton());
-        until([&] { return pig().num("stadium") == stage + 1; }, 30, "the pig to eat");
-        EXPECT_EQ(state("charatraegt"), "nichts");
-    }
+    void feedThePig() { feed("schwein", mountains1_layout::kPigZoneX, mountains1_layout::kPassY, true); }
     // Both apples to the pig, which walks off out of the pass.
     void feedThePigTwice() {
         using namespace mountains1_layout;
@@ -198,16 +203,7 @@ protected:
     // The beaver and its feeding button; feeding it the wood in the hands from inside its zone.
     Clip& beaver() { return at("appcam/app/biber_ziel"); }
     Clip& beaverButton() { return at("appcam/app/biber_ziel/schwein_interaktion/interaktion"); }
-    void feedTheBeaver() {
-        using namespace map3_layout;
-        walkAlong(true, kBeaverZoneX);
-        walkAlong(false, kBeaverZoneY);
-        until([&] { return beaverButton().currentLabel() == "erscheint"; }, 30, "the beaver's button");
-        int stage = static_cast<int>(beaver().num("stadium"));
-        tap(beaverButton());
-        until([&] { return beaver().num("stadium") == stage + 1; }, 30, "the beaver to take the wood");
-        EXPECT_EQ(state("charatraegt"), "nichts");
-    }
+    void feedTheBeaver() { feed("biber_ziel", map3_layout::kBeaverZoneX, map3_layout::kBeaverZoneY, false); }
     // Over the stream, both pieces of wood to the beaver, and the wait until its tree lies
     // across the river.
     void letTheBeaverFellItsTree() {
@@ -240,16 +236,7 @@ protected:
     Clip& fire() { return at("appcam/app/feuer_ziel"); }
     Clip& fireButton() { return at("appcam/app/feuer_ziel/schwein_interaktion/interaktion"); }
     // Feeds the fire the wood in the hands from inside its zone.
-    void feedTheFire() {
-        using namespace map4_layout;
-        walkAlong(false, kFireZoneY);
-        walkAlong(true, kFireZoneX);
-        until([&] { return fireButton().currentLabel() == "erscheint"; }, 30, "the fire's button");
-        int stage = static_cast<int>(fire().num("stadium"));
-        tap(fireButton());
-        until([&] { return fire().num("stadium") == stage + 1; }, 30, "the fire to take the wood");
-        EXPECT_EQ(state("charatraegt"), "nichts");
-    }
+    void feedTheFire() { feed("feuer_ziel", map4_layout::kFireZoneX, map4_layout::kFireZoneY, true); }
     // All three pieces of wood to the fire, and the wait until the ice slab lies in the break.
     void mendTheIceBridge() {
         for (const char* wood : {"objekt1", "objekt2", "objekt3"}) {
