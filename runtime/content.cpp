@@ -317,11 +317,16 @@ struct ParsedFile {
 struct PropField {
     const char* key;
     double TransformKey::*member;
+    double lo, hi;   // far beyond any real content; a typo past them makes art millions of pixels wide
+    const char* range;
 };
 constexpr PropField kProps[] = {
-    {"x", &TransformKey::x},          {"y", &TransformKey::y},
-    {"scaleX", &TransformKey::scaleX}, {"scaleY", &TransformKey::scaleY},
-    {"rotation", &TransformKey::rotation}, {"alpha", &TransformKey::alpha},
+    {"x", &TransformKey::x, -1e5, 1e5, "-100000..100000"},
+    {"y", &TransformKey::y, -1e5, 1e5, "-100000..100000"},
+    {"scaleX", &TransformKey::scaleX, -100, 100, "-100..100"},
+    {"scaleY", &TransformKey::scaleY, -100, 100, "-100..100"},
+    {"rotation", &TransformKey::rotation, -1e5, 1e5, "-100000..100000"},
+    {"alpha", &TransformKey::alpha, 0, 1, "0..1"},
 };
 
 const PropField* propField(const std::string& k) {
@@ -473,7 +478,7 @@ private:
             if (wholeIn(*it, 1, kMaxFrames, s->frames)) {
                 n = s->frames;
             } else {
-                err(at + "frames: must be a whole number from 1");
+                err(at + "frames: must be a whole number from 1 to " + std::to_string(kMaxFrames));
                 n = 0;
             }
         }
@@ -597,8 +602,8 @@ private:
             return false;
         }
         double d = v.get<double>();
-        if (pf.member == &TransformKey::alpha && (d < 0 || d > 1)) {
-            err(at + "alpha: " + v.dump() + " is outside 0..1");
+        if (!(d >= pf.lo && d <= pf.hi)) {
+            err(at + pf.key + ": " + v.dump() + " is outside " + pf.range);
             return false;
         }
         key.*pf.member = d;
@@ -743,8 +748,10 @@ private:
         bool hasBox = false;
         for (const auto& [k, f] : v.items()) {
             std::string fat = at + k + ": ";
+            // Named apart: clang 14 cannot capture a structured binding.
+            const std::string& key = k;
             auto only = [&](bool applies, const char* what) {
-                if (!applies) err(at + q(k) + " applies to " + what + " art only");
+                if (!applies) err(at + q(key) + " applies to " + what + " art only");
                 return applies;
             };
             if (k == kind) {

@@ -23,6 +23,14 @@ constexpr int kMaxCells = 512;
 
 double clamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 
+// Cells are cut to at most cellPixels a side, rotated at most sqrt(2) times wider; only the grid's
+// cap on cells (a picture zoomed past any real use) makes them bigger.
+bool drawableCell(double minX, double minY, double maxX, double maxY, double cellPixels) {
+    const double most = 2 * cellPixels;
+    return std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY) &&
+           maxX - minX <= most && maxY - minY <= most;
+}
+
 void walk(const Clip& c, const Matrix& parentMatrix, double parentAlpha, DrawList& out) {
     if (!c.visible()) return;
     double alpha = parentAlpha * clamp01(c.alpha());
@@ -232,6 +240,9 @@ void Renderer::draw(const DrawList& list) {
                     maxY = std::max(maxY, corners[corner].y);
                 }
                 if (!Rect{minX, minY, maxX - minX, maxY - minY}.intersects(output)) continue;
+                // A cell far larger than a cell should be (a wild scale in the content) or off
+                // the number line would overflow SDL's triangle code: it is not drawn at all.
+                if (!drawableCell(minX, minY, maxX, maxY, cellPixels)) continue;
                 const auto [u0, u1] = cellTexels(x0, x1, sideW, texW);
                 const int base = static_cast<int>(verts.size());
                 for (int corner = 0; corner < 4; ++corner) {

@@ -576,6 +576,33 @@ TEST_F(FrameTest, AHugePictureSeenFarFromItsOriginDraws) {
     EXPECT_EQ(frame.pixel(1270, 710), 0x000000u) << "beyond its lower right edge";
 }
 
+// A content slip such as a scale of -1e6 makes a picture millions of pixels wide; drawing must
+// neither crash nor stop the rest of the frame from drawing.
+TEST_F(FrameTest, AWildlyScaledPictureDoesNotStopTheFrame) {
+    artSym("red", shape(ArtKind::Rect, {0, 0, 100, 100}, "#ff0000"));
+    dir.write("art/ring.svg", kHoleSvg);
+    Art ring;
+    ring.kind = ArtKind::Svg;
+    ring.file = "art/ring.svg";
+    ring.box = {-50, -80, 100, 100};
+    artSym("disc", ring);
+    wm::OffscreenFrame frame(raster);
+    ASSERT_TRUE(frame.ok()) << frame.error();
+    const double scales[][2] = {{-1e6, 1}, {999999, 999999}, {1e12, -1e12}, {-30000, 1}, {-1e6, -1e6}, {1, 1e7}};
+    for (const auto& sc : scales) {
+        SCOPED_TRACE(std::to_string(sc[0]) + " x " + std::to_string(sc[1]));
+        start("red", "red");
+        wm::Clip& wild = spawn(stage->root(), "disc", "wild", 640, 360);
+        wild.setScaleX(sc[0]);
+        wild.setScaleY(sc[1]);
+        spawn(stage->root(), "red", "after", 1100, 500);
+        frame.draw(stage->root());
+        EXPECT_EQ(frame.pixel(50, 50), 0xff0000u) << "drawn before the wild picture";
+        EXPECT_EQ(frame.pixel(1150, 550), 0xff0000u) << "drawn after it";
+        wild.setVisible(false);
+    }
+}
+
 TEST_F(FrameTest, WritesThePngItDrew) {
     artSym("red", shape(ArtKind::Rect, {0, 0, 640, 720}, "#ff0000"));
     artSym("blue", shape(ArtKind::Ellipse, {0, 0, 200, 200}, "#0000ff"));
