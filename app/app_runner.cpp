@@ -99,6 +99,9 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     return true;
 }
 
+// A year of play at 30 ticks a second.
+constexpr long long kMaxReplayTick = 30LL * 60 * 60 * 24 * 365;
+
 bool parseReplay(const std::string& text, std::vector<ReplayEvent>& out, std::string& error) {
     std::istringstream in(text);
     std::string line;
@@ -116,6 +119,10 @@ bool parseReplay(const std::string& text, std::vector<ReplayEvent>& out, std::st
             return false;
         };
         if (!parseCount(tickWord, tick)) return fail("`" + tickWord + "` is not a tick number");
+        // The run goes on a little past the last event; a tick near the integer limit would
+        // overflow that and run nothing at all.
+        if (tick > kMaxReplayTick)
+            return fail("tick " + tickWord + " is past the last one a run can reach (" + std::to_string(kMaxReplayTick) + ")");
         if (!(ls >> kind)) return fail("missing event");
         ReplayEvent ev;
         ev.tick = static_cast<std::uint64_t>(tick);

@@ -80,6 +80,8 @@ TEST(Replay, ParsesEventsAndNamesTheLineOfAnError) {
         {"5 activate now\n", "unexpected `now`"},
         {"5 press nan 1\n", "press needs X and Y"},
         {"5\n", "missing event"},
+        {"1 press 1 1\n9223372036854775800 release 1 1\n", "line 2: tick 9223372036854775800 is past the last one"},
+        {"946080001 back\n", "line 1: tick 946080001 is past"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.text);
