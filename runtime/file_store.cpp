@@ -48,6 +48,47 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
+SmallFile readSmallFile(const std::string& path, std::size_t maxBytes, std::string& text, int& error) {
+    text.clear();
+    error = 0;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = errno;
+        return error == ENOENT ? SmallFile::Missing : SmallFile::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) return SmallFile::NotAFile;
+    // Non-blocking, and checked again once open: the file may have been swapped since the stat.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        return error == ENOENT ? SmallFile::Missing : SmallFile::Unreadable;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return SmallFile::NotAFile;
+    }
+    char buf[4096];
+    SmallFile result = SmallFile::Read;
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            result = SmallFile::Unreadable;
+            break;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > maxBytes) {
+            result = SmallFile::TooLarge;
+            break;
+        }
+    }
+    ::close(fd);
+    if (result != SmallFile::Read) text.clear();
+    return result;
+}
+
 const char* writeStepName(WriteStep step) {
     switch (step) {
         case WriteStep::TempCreated: return "temp created";
@@ -68,35 +109,14 @@ FileStore::FileStore(const std::string& folder, const std::string& name, DebugLo
 }
 
 void FileStore::read() {
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) log_.write("store file unreadable: " + path_ + ": " + errnoText(errno));
-        return;
-    }
     std::string text;
-    char buf[4096];
-    bool ok = true;
     int err = 0;
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            err = errno;
-            break;
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-        if (text.size() > kMaxStoreFile) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(fd);
-    if (!ok) {
-        log_.write(err ? "store file unreadable: " + path_ + ": " + errnoText(err)
-                       : "store file damaged: " + path_ + ": too large");
-        return;
+    switch (readSmallFile(path_, kMaxStoreFile, text, err)) {
+        case SmallFile::Read: break;
+        case SmallFile::Missing: return;
+        case SmallFile::NotAFile: log_.write("store file unreadable: " + path_ + ": not a regular file"); return;
+        case SmallFile::Unreadable: log_.write("store file unreadable: " + path_ + ": " + errnoText(err)); return;
+        case SmallFile::TooLarge: log_.write("store file damaged: " + path_ + ": too large"); return;
     }
 
     // The parser would stop quietly at a NUL byte and take what came before it for the whole.

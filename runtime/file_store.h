@@ -32,6 +32,12 @@ enum class WriteFault {
 };
 using WriteFaultHook = std::function<WriteFault(WriteStep)>;
 
+// Reads a small data file whole (the store, a settings file). Only a regular file is read: a
+// FIFO or device in its place could block the start for ever, so it is opened non-blocking and
+// turned away as NotAFile. `error` is an errno for Unreadable.
+enum class SmallFile { Read, Missing, NotAFile, Unreadable, TooLarge };
+SmallFile readSmallFile(const std::string& path, std::size_t maxBytes, std::string& text, int& error);
+
 class FileStore final : public Store {
 public:
     // Reads the file at once. `name` must be a plain name (letters, digits, '_', '-', '.'

@@ -1,11 +1,13 @@
 #include "runtime/services.h"
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "runtime/file_store.h"
 #include "runtime/log.h"
 
 namespace wm {
@@ -83,23 +85,25 @@ bool isOpenableAddress(const std::string& address) {
 
 namespace {
 
+// A few web addresses; anything much bigger is not a settings file.
+constexpr std::size_t kMaxSettingsFile = 1 << 20;
+
 // Applies one settings file over `s`, key by key. Whatever is wrong with it is logged and
 // leaves the values it would have set.
 // The shipped file must be there; the user's override is optional, so its absence is quiet.
 void applySettingsFile(const std::filesystem::path& path, Settings& s, DebugLog& log, bool required) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        if (required) log.write("settings file missing: " + path.string());
-        return;
+    std::string text;
+    int err = 0;
+    switch (readSmallFile(path.string(), kMaxSettingsFile, text, err)) {
+        case SmallFile::Read: break;
+        case SmallFile::Missing:
+            if (required) log.write("settings file missing: " + path.string());
+            return;
+        case SmallFile::NotAFile: log.write("settings file unreadable: " + path.string() + ": not a regular file"); return;
+        case SmallFile::Unreadable: log.write("settings file unreadable: " + path.string() + ": " + std::strerror(err)); return;
+        case SmallFile::TooLarge: log.write("settings file damaged: " + path.string() + ": too large"); return;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        log.write("settings file unreadable: " + path.string());
-        return;
-    }
-    auto doc = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false,
+    auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false,
                                      /*ignore_comments=*/true);
     if (doc.is_discarded() || !doc.is_object()) {
         log.write("settings file damaged: " + path.string());

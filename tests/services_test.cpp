@@ -1,11 +1,14 @@
 // The small services: which addresses may be opened, the settings files, the recorded headless
 // sound and adverts, the desktop advert stand-in and the desktop mixer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <SDL_mixer.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +210,40 @@ TEST(Settings, UserFileOverridesKeyByKey) {
         if (c.logged.empty()) {
             EXPECT_TRUE(log.lines().empty()) << all;
         }
+    }
+}
+
+// A FIFO as either settings file would block a plain open for ever; it is logged as unreadable
+// and the other file still counts (run in a child with an alarm, so a hang fails).
+TEST(Settings, AFifoInPlaceOfASettingsFileIsUnreadableAndDoesNotBlock) {
+    struct Case {
+        const char* fifo;         // which file is a FIFO
+        const char* other;        // the other file's place
+        const char* expectStore;  // storePage read from the other file
+    };
+    const Case cases[] = {
+        {"user/settings.json", "content/settings.json", "https://example.com/store"},
+        {"content/settings.json", "user/settings.json", "https://example.com/store"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fifo);
+        TempDir t;
+        fs::create_directories(t.path / "content");
+        fs::create_directories(t.path / "user");
+        t.write(c.other, R"({"storePage": "https://example.com/store"})");
+        ASSERT_EQ(::mkfifo((t.path / c.fifo).c_str(), 0600), 0);
+        EXPECT_EXIT(
+            {
+                ::alarm(10);
+                wm::DebugLog log;
+                wm::Settings s = wm::loadSettings((t.path / "content").string(), (t.path / "user").string(), log);
+                std::string all;
+                for (const auto& l : log.lines()) all += l + ";";
+                std::fprintf(stderr, "store:%s log:%s\n", s.storePage.c_str(), all.c_str());
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            std::string("store:") + c.expectStore + " log:settings file unreadable: .*" + c.fifo + ": not a regular file");
     }
 }
 

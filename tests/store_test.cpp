@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -281,6 +283,21 @@ TEST_F(StoreTest, UnreadableFileIsLoggedNotFatal) {
     EXPECT_EQ(s->get("savedScore"), std::nullopt);
     EXPECT_EQ(s->sizeBytes(), 0u);
     EXPECT_EQ(linesContaining(file().string()), 1);
+}
+
+// A FIFO where the file should be would block a plain open until a writer came: for ever. The
+// store must read it as unreadable and go on (run in a child with an alarm, so a hang fails).
+TEST_F(StoreTest, AFifoInPlaceOfTheFileIsUnreadableAndDoesNotBlock) {
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            ::alarm(10);
+            auto s = open();
+            std::fprintf(stderr, "value:%d log:%s\n", s->get("savedScore").has_value() ? 1 : 0,
+                         log.lines().empty() ? "" : log.lines().back().c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "value:0 log:store file unreadable: .*wendmoor.store: not a regular file");
 }
 
 TEST_F(StoreTest, OnlyInt32ValuesAreRead) {
