@@ -11,6 +11,7 @@
 
 #include "runtime/clip.h"
 #include "runtime/log.h"
+#include "runtime/raster.h"
 #include "runtime/stage.h"
 
 namespace wm {
@@ -140,6 +141,9 @@ public:
             if (it->is_regular_file(ec) && it->path().extension() == ".json") files.push_back(it->path().filename().string());
         if (ec) add(dir_ + ": cannot list the folder: " + ec.message());
         std::sort(files.begin(), files.end());
+        // The game reads its web addresses and advert unit from it and logs its absence at start.
+        if (!std::binary_search(files.begin(), files.end(), std::string("settings.json")))
+            add((fs::path(dir_) / "settings.json").string() + ": missing (the game reads its settings from it)");
 
         std::vector<std::string> movies, libraries;
         for (const auto& f : files) {
@@ -184,6 +188,23 @@ private:
             // file the symbol is written in.
             const std::string& origin = cf.origin.at(name);
             for (const auto& m : reg_.check(*sym)) add(origin + ": symbol " + name + ": " + m);
+        }
+        // The loader reads only an SVG's root tag; the body is read here as drawing will read it.
+        for (const auto& [name, sym] : cf.movie->symbols) {
+            for (std::size_t i = 0; i < sym->art.size(); ++i) {
+                const Art& art = sym->art[i];
+                if (art.kind != ArtKind::Svg || art.file.empty()) continue;
+                auto [it, fresh] = svgProblems_.try_emplace(art.file);
+                if (fresh) {
+                    std::error_code ec;
+                    const fs::path p = fs::path(dir_) / art.file;
+                    // A missing or foreign file is already the loader's to report.
+                    if (fs::is_regular_file(p, ec)) it->second = svgLoadProblem(p.string());
+                }
+                if (!it->second.empty())
+                    add(cf.origin.at(name) + ": symbol " + name + ": art #" + std::to_string(i + 1) + ": svg: `" +
+                        art.file + "` cannot be read: " + it->second);
+            }
         }
         // Unresolved placements would be followed by the stage; only sound movies are set up.
         if (cf.errors.empty()) instantiateAll(cf, file);
@@ -233,6 +254,7 @@ private:
     const ClassRegistry& reg_;
     ContentReport& report_;
     std::set<std::string> seen_;
+    std::map<std::string, std::string> svgProblems_;   // art path -> why librsvg cannot read it
 };
 
 }  // namespace

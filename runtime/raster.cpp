@@ -154,15 +154,32 @@ void CairoRasteriser::clear() {
     bytes_ = 0;
 }
 
+namespace {
+
+// The one way a picture is loaded, so the checker finds what drawing would.
+RsvgHandle* loadSvg(const std::string& path, std::string& problem) {
+    GError* err = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &err);
+    if (!handle) problem = err && err->message ? err->message : "unknown error";
+    if (err) g_error_free(err);
+    return handle;
+}
+
+}  // namespace
+
+std::string svgLoadProblem(const std::string& path) {
+    std::string problem;
+    if (RsvgHandle* h = loadSvg(path, problem)) g_object_unref(h);
+    return problem;
+}
+
 CairoRasteriser::SvgDoc* CairoRasteriser::svg(const std::string& path) {
     auto it = svgs_.find(path);
     if (it != svgs_.end()) return it->second.get();
     auto doc = std::make_unique<SvgDoc>();
-    GError* err = nullptr;
-    doc->handle = rsvg_handle_new_from_file(path.c_str(), &err);
-    if (!doc->handle && log_)
-        log_->write("raster: cannot load " + path + ": " + (err && err->message ? err->message : "unknown error"));
-    if (err) g_error_free(err);
+    std::string problem;
+    doc->handle = loadSvg(path, problem);
+    if (!doc->handle && log_) log_->write("raster: cannot load " + path + ": " + problem);
     return svgs_.emplace(path, std::move(doc)).first->second.get();
 }
 

@@ -95,4 +95,8 @@ private:
     std::map<std::string, std::unique_ptr<SvgDoc>> svgs_;
 };
 
+// Why librsvg cannot read the SVG file at `path` as the game would load it (broken XML, an
+// entity bomb, no such file); empty when it can.
+std::string svgLoadProblem(const std::string& path);
+
 }  // namespace wm

@@ -30,11 +30,17 @@ public:
         dir_ = fs::temp_directory_path() / ("wm_checker_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
+        // Every folder the game can start from has one; a case may take it away.
+        write({{"settings.json", "{}"}});
     }
     ~Folder() { fs::remove_all(dir_); }
     void write(const Files& files) const {
-        for (const auto& [rel, text] : files) std::ofstream(dir_ / rel, std::ios::binary) << text;
+        for (const auto& [rel, text] : files) {
+            fs::create_directories((dir_ / rel).parent_path());
+            std::ofstream(dir_ / rel, std::ios::binary) << text;
+        }
     }
+    void remove(const std::string& rel) const { fs::remove(dir_ / rel); }
     std::string path() const { return dir_.string(); }
 
 private:
@@ -184,6 +190,51 @@ TEST(Checker, CountsMoviesAndLibraries) {
     EXPECT_EQ(r.movies, 2);
     EXPECT_EQ(r.libraries, 1);
     EXPECT_EQ(wm::checkContent(dir.path(), testClasses()), r.problems);
+}
+
+// The loader reads only a picture's root tag; these break further in, where drawing fails.
+TEST(Checker, ReportsSvgBodiesDrawingCannotRead) {
+    const char* movie = R"({"root": "a", "symbols": {"a": {"art": [{"svg": "art/p.svg", "box": [0, 0, 9, 9]}]}}})";
+    const std::string bomb =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n"
+        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">\n"
+        "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">\n"
+        "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">\n]>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"><text>&g;</text></svg>\n";
+    const struct {
+        const char* what;
+        std::string svg;
+        bool sound;
+    } cases[] = {
+        {"a sound picture", R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"><rect width="9" height="9"/></svg>)", true},
+        {"broken XML after the root tag", R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"><rect width="9"></svg>)", false},
+        {"an entity bomb", bomb, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder dir;
+        dir.write({{"shell.json", movie}, {"art/p.svg", c.svg}});
+        auto problems = wm::checkContent(dir.path(), testClasses());
+        if (c.sound) {
+            EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+        } else {
+            ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+            EXPECT_NE(problems[0].find("shell.json: symbol a: art #1: svg: `art/p.svg` cannot be read: "), std::string::npos)
+                << problems[0];
+        }
+    }
+}
+
+TEST(Checker, AMissingSettingsFileIsAProblem) {
+    Folder dir;
+    dir.write({{"shell.json", kGoodDoor}});
+    dir.remove("settings.json");
+    auto problems = wm::checkContent(dir.path(), testClasses());
+    ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+    EXPECT_NE(problems[0].find("settings.json: missing"), std::string::npos) << problems[0];
 }
 
 TEST(Checker, MissingFolderIsAProblem) {
