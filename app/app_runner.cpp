@@ -129,7 +129,28 @@ bool parseReplay(const std::string& text, std::vector<ReplayEvent>& out, std::st
         if (ev.tick < last) return fail("ticks must not go backwards");
         last = ev.tick;
         bool point = true;
-        if (kind == "press") ev.kind = ReplayEvent::Kind::Press;
+        if (kind == "key" || kind == "pad") {
+            point = false;
+            std::string how;
+            ls >> how;
+            bool key = kind == "key";
+            if (!key && how == "removed") {
+                ev.kind = ReplayEvent::Kind::PadRemoved;
+            } else if (!key && how == "axis") {
+                ev.kind = ReplayEvent::Kind::PadAxis;
+                if (!(ls >> ev.name >> ev.x) || !KeyControls::isPadAxis(ev.name) || !std::isfinite(ev.x) ||
+                    ev.x < -1 || ev.x > 1)
+                    return fail("pad axis needs leftx or lefty and a value from -1 to 1");
+            } else if (how == "down" || how == "up") {
+                ev.kind = key ? (how == "down" ? ReplayEvent::Kind::KeyDown : ReplayEvent::Kind::KeyUp)
+                              : (how == "down" ? ReplayEvent::Kind::PadDown : ReplayEvent::Kind::PadUp);
+                if (!(ls >> ev.name)) return fail(kind + " " + how + " needs a name");
+                if (!(key ? KeyControls::forKey(ev.name) : KeyControls::forPadButton(ev.name)))
+                    return fail("unknown " + std::string(key ? "key" : "pad button") + " `" + ev.name + "`");
+            } else {
+                return fail(kind + " needs " + (key ? "down or up" : "down, up, axis or removed"));
+            }
+        } else if (kind == "press") ev.kind = ReplayEvent::Kind::Press;
         else if (kind == "move") ev.kind = ReplayEvent::Kind::Move;
         else if (kind == "release") ev.kind = ReplayEvent::Kind::Release;
         else {
@@ -253,12 +274,19 @@ void Game::handle(const ReplayEvent& ev) {
         case K::Activate: stage_.dispatchLifecycle(LifecycleEvent::Activate); break;
         case K::Deactivate: stage_.dispatchLifecycle(LifecycleEvent::Deactivate); break;
         case K::Back: stage_.dispatchLifecycle(LifecycleEvent::KeyDown, kBackKey); break;
+        case K::KeyDown: controls_.keyDown(ev.name); break;
+        case K::KeyUp: controls_.keyUp(ev.name); break;
+        case K::PadDown: controls_.padDown(ev.name); break;
+        case K::PadUp: controls_.padUp(ev.name); break;
+        case K::PadAxis: controls_.padAxis(ev.name, ev.x); break;
+        case K::PadRemoved: controls_.padGone(); break;
     }
 }
 
 void Game::step() {
     if (services_.loader) services_.loader->pump();
     if (services_.adverts) services_.adverts->pump();
+    controls_.apply(stage_, currentLevel(), shell());
     stage_.tick();
 }
 

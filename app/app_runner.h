@@ -12,6 +12,7 @@
 #include "runtime/registry.h"
 #include "runtime/stage.h"
 #include "runtime/thread_loader.h"
+#include "app/app_controls.h"
 
 namespace wm {
 
@@ -37,14 +38,17 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
 std::string usage();
 
 struct ReplayEvent {
-    enum class Kind { Press, Move, Release, Activate, Deactivate, Back };
+    enum class Kind { Press, Move, Release, Activate, Deactivate, Back, KeyDown, KeyUp, PadDown, PadUp, PadAxis, PadRemoved };
     std::uint64_t tick = 0;
     Kind kind = Kind::Press;
-    double x = 0, y = 0;
+    double x = 0, y = 0;   // a pad axis keeps its value in x
+    std::string name;      // the key, pad button or pad axis
 };
 
 // Reads a replay ("TICK press X Y", "TICK move X Y", "TICK release X Y", "TICK activate",
-// "TICK deactivate", "TICK back"; '#' starts a comment). Events must be in tick order.
+// "TICK deactivate", "TICK back", "TICK key down|up KEY", "TICK pad down|up BUTTON",
+// "TICK pad axis leftx|lefty VALUE", "TICK pad removed"; '#' starts a comment). Events must be
+// in tick order.
 bool parseReplay(const std::string& text, std::vector<ReplayEvent>& out, std::string& error);
 
 // Where the movies live when no folder is given: beside the binary, else the source tree.
@@ -80,6 +84,8 @@ public:
     // Delivers finished loads and advert notices, then runs one tick.
     void step();
     Stage& stage() { return stage_; }
+    // The keys and pads, played onto the game's own controls before each tick.
+    KeyControls& controls() { return controls_; }
     Clip* shell() const;
     Clip* currentLevel() const;
     const std::string& error() const { return error_; }
@@ -92,6 +98,7 @@ private:
     Services services_;
     std::string contentDir_;
     Stage stage_;
+    KeyControls controls_;
     std::shared_ptr<const Movie> shellMovie_;
     std::shared_ptr<Movie> errorMovie_;
     ClipRef shell_;

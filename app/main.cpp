@@ -141,7 +141,10 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
                 case InputEvent::Kind::Activate: r.kind = ReplayEvent::Kind::Activate; break;
                 case InputEvent::Kind::Deactivate: r.kind = ReplayEvent::Kind::Deactivate; break;
                 case InputEvent::Kind::Back: r.kind = ReplayEvent::Kind::Back; break;
+                case InputEvent::Kind::KeyDown: r.kind = ReplayEvent::Kind::KeyDown; break;
+                case InputEvent::Kind::KeyUp: r.kind = ReplayEvent::Kind::KeyUp; break;
             }
+            r.name = ev.name;
             game.handle(r);
         }
         if (quit) break;

@@ -677,11 +677,12 @@ SDL_Event typeOnly(Uint32 type) {
 }
 
 std::string describe(const std::vector<wm::InputEvent>& evs) {
-    static const char* names[] = {"press", "move", "release", "activate", "deactivate", "back", "quit"};
+    static const char* names[] = {"press", "move", "release", "activate", "deactivate", "back", "quit", "key down", "key up"};
     std::string out;
     for (auto& e : evs) {
         if (!out.empty()) out += ", ";
         out += names[static_cast<int>(e.kind)];
+        if (!e.name.empty()) out += " " + e.name;
         if (e.kind <= wm::InputEvent::Kind::Release)
             out += " " + std::to_string(std::lround(e.x)) + " " + std::to_string(std::lround(e.y));
     }
@@ -742,9 +743,10 @@ TEST_F(WindowTest, TurnsMouseTouchKeysAndFocusIntoInput) {
          {mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50), windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), mouseMotion(60, 60),
           windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)},
          "press 100 100, release 100 100, deactivate, activate"},
-        {"back keys, not their repeats",
-         {keyDown(SDLK_ESCAPE), keyDown(SDLK_ESCAPE, 1), keyDown(SDLK_AC_BACK), keyDown(SDLK_a)},
-         "back, back"},
+        {"the back key and the game's keys, not their repeats; Escape is the game's, not the back key",
+         {keyDown(SDLK_ESCAPE), keyDown(SDLK_ESCAPE, 1), keyDown(SDLK_AC_BACK), keyDown(SDLK_a), keyDown(SDLK_q),
+          keyDown(SDLK_KP_ENTER), keyDown(SDLK_SPACE)},
+         "key down escape, back, key down a, key down return, key down space"},
         {"quit", {typeOnly(SDL_QUIT)}, "quit"},
     };
     for (const Case& k : cases) {
@@ -785,14 +787,16 @@ TEST_F(WindowTest, F11AndAltEnterToggleFullscreen) {
     struct Step {
         SDL_Event key;
         bool fullscreen;
+        const char* heard;   // what the game hears of it
     };
-    const Step steps[] = {{keyDown(SDLK_F11), true}, {keyDown(SDLK_RETURN), true}, {altEnter, false},
-                          {altEnter, true}, {keyDown(SDLK_F11, 1), true}, {keyDown(SDLK_F11), false}};
+    const Step steps[] = {{keyDown(SDLK_F11), true, ""},  {keyDown(SDLK_RETURN), true, "key down return"},
+                          {altEnter, false, ""},          {altEnter, true, ""},
+                          {keyDown(SDLK_F11, 1), true, ""}, {keyDown(SDLK_F11), false, ""}};
     for (const Step& s : steps) {
         std::vector<wm::InputEvent> out;
         window.handle(s.key, out);
         EXPECT_EQ(window.fullscreen(), s.fullscreen);
-        EXPECT_EQ(describe(out), "");   // the game never hears of it
+        EXPECT_EQ(describe(out), s.heard);
     }
 }
 

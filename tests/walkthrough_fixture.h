@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,11 +40,17 @@ protected:
     }
 
     // Closes the help overlay with its close button if it is open (the tutorial opens it on
-    // arrival); it shows its pages on frames 2-7.
+    // arrival); it shows its pages on frames 2-7. Keys and pads close it with Escape / Start.
     void closeHelp() {
         Clip* help = find("tutorial");
         auto open = [help] { return help->currentFrame() >= 2 && help->currentFrame() <= 7; };
-        if (help && open()) {
+        if (help && open() && hands != Hands::Pointer) {
+            until([&] { return pointOn(*help->child("close_btn")).has_value(); }, 60, "the help overlay's close button");
+            button(true, "menu");
+            tick();
+            button(false, "menu");
+            until([&] { return !open(); }, 200, "the help overlay to close");
+        } else if (help && open()) {
             Clip* close = help->child("close_btn");
             ASSERT_NE(close, nullptr);
             until([&] { return pointOn(*close).has_value(); }, 60, "the help overlay's close button");
@@ -76,11 +83,64 @@ protected:
         return lock && look && lock->currentLabel() == "aus" && look->visible();
     }
 
+    // Which hands play: a finger on the on-screen controls, the keyboard, or a gamepad.
+    enum class Hands { Pointer, Keys, Pad };
+    Hands hands = Hands::Pointer;
+    // A control of the keys' and pads' own ("left", "right", "up", "down", "jump", "use",
+    // "menu") goes down or up on the hands in use, through the replay's events.
+    void button(bool down, const std::string& control) {
+        static const std::map<std::string, std::pair<const char*, const char*>> names = {
+            {"left", {"left", "dpleft"}}, {"right", {"right", "dpright"}}, {"up", {"up", "dpup"}},
+            {"down", {"down", "dpdown"}}, {"jump", {"space", "a"}},         {"use", {"e", "x"}},
+            {"menu", {"escape", "start"}}};
+        ReplayEvent ev;
+        bool pad = hands == Hands::Pad;
+        ev.kind = pad ? (down ? ReplayEvent::Kind::PadDown : ReplayEvent::Kind::PadUp)
+                      : (down ? ReplayEvent::Kind::KeyDown : ReplayEvent::Kind::KeyUp);
+        ev.name = pad ? names.at(control).second : names.at(control).first;
+        game->handle(ev);
+    }
+    void padStick(double x, double y) {
+        for (auto [axis, v] : {std::pair{"leftx", x}, std::pair{"lefty", y}}) {
+            ReplayEvent ev;
+            ev.kind = ReplayEvent::Kind::PadAxis;
+            ev.name = axis;
+            ev.x = v;
+            game->handle(ev);
+        }
+    }
+    // Keys and pads press what a finger would tap with the use key / X: the level's showing
+    // interaction button or the carried object. `target` must be what the key reaches.
+    void tap(Clip& target) {
+        if (hands == Hands::Pointer) return GameFixture::tap(target);
+        Clip* reached = KeyControls::useTarget(stage(), level());
+        if (!reached || !target.contains(reached)) {
+            ADD_FAILURE() << "the use key does not reach " << target.path();
+            throw std::runtime_error("the use key does not reach " + target.path());
+        }
+        button(true, "use");
+        tick(2);
+        button(false, "use");
+        tick();
+    }
+
     // Where the finger goes down on the joystick: the look's middle.
     Point stickCentre() {
         return at("joysticklook").localToStage({0, 0});
     }
+    static const char* control(const Stick& s) {
+        return s.dx > 0 ? "right" : s.dx < 0 ? "left" : s.dy < 0 ? "up" : "down";
+    }
     void pressStick(const Stick& s) {
+        if (hands == Hands::Keys) {
+            button(true, control(s));
+            return tick(3);
+        }
+        if (hands == Hands::Pad) {
+            // Most of the way over, as a thumb pushes a stick.
+            padStick(s.dx / 100.0, s.dy / 100.0);
+            return tick(3);
+        }
         Point c = stickCentre();
         stage().pointerDown(c.x, c.y);
         tick();
@@ -91,7 +151,9 @@ protected:
     }
     void releaseStick(const Stick& s) {
         Point c = stickCentre();
-        stage().pointerUp(c.x + s.dx, c.y + s.dy);
+        if (hands == Hands::Keys) button(false, control(s));
+        else if (hands == Hands::Pad) padStick(0, 0);
+        else stage().pointerUp(c.x + s.dx, c.y + s.dy);
         // The stand trigger stops the walk a tick after the release.
         tick(3);
     }
@@ -110,12 +172,18 @@ protected:
 
     // Holds the jump button for `held` ticks, lets go on it and waits for the landing.
     void jump(int held) {
-        Clip& button = at("steuerungoben");
-        auto p = pointOn(button);
+        Clip& spring = at("steuerungoben");
+        auto p = pointOn(spring);
         ASSERT_TRUE(p) << "the jump button cannot be pressed";
-        stage().pointerDown(p->x, p->y);
-        tick(held);
-        stage().pointerUp(p->x, p->y);
+        if (hands == Hands::Pointer) {
+            stage().pointerDown(p->x, p->y);
+            tick(held);
+            stage().pointerUp(p->x, p->y);
+        } else {
+            button(true, "jump");
+            tick(held);
+            button(false, "jump");
+        }
         until([&] { return state("charaspringen") == "ja"; }, 10, "the take-off");
         until([&] { return state("charaspringen") == "nein" && state("charabewegung") == "stehen"; }, 80,
               "the landing");

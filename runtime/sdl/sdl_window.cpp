@@ -150,10 +150,16 @@ void SdlWindow::handle(const SDL_Event& e, std::vector<InputEvent>& out) {
         SDL_Keycode k = e.key.keysym.sym;
         if (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
             setFullscreen(!fullscreen());
-        else if (k == SDLK_ESCAPE || k == SDLK_AC_BACK)
+        else if (k == SDLK_AC_BACK)
             out.push_back({K::Back, 0, 0});
+        else if (std::string name = keyName(k); !name.empty())
+            out.push_back({K::KeyDown, 0, 0, name});
         break;
     }
+    case SDL_KEYUP:
+        // Ups always go through, so a key held across the fullscreen switch is let go too.
+        if (std::string name = keyName(e.key.keysym.sym); !name.empty()) out.push_back({K::KeyUp, 0, 0, name});
+        break;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         if (mouseDown_ || finger_) break;
@@ -189,6 +195,25 @@ void SdlWindow::handle(const SDL_Event& e, std::vector<InputEvent>& out) {
     }
     default:
         break;
+    }
+}
+
+std::string keyName(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_LEFT: return "left";
+        case SDLK_RIGHT: return "right";
+        case SDLK_UP: return "up";
+        case SDLK_DOWN: return "down";
+        case SDLK_a: return "a";
+        case SDLK_d: return "d";
+        case SDLK_w: return "w";
+        case SDLK_s: return "s";
+        case SDLK_SPACE: return "space";
+        case SDLK_e: return "e";
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return "return";
+        case SDLK_ESCAPE: return "escape";
+        default: return "";
     }
 }
 

@@ -13,10 +13,14 @@
 namespace wm {
 
 struct InputEvent {
-    enum class Kind { Press, Move, Release, Activate, Deactivate, Back, Quit };
+    enum class Kind { Press, Move, Release, Activate, Deactivate, Back, Quit, KeyDown, KeyUp };
     Kind kind = Kind::Press;
     double x = 0, y = 0;   // stage pixels (press, move and release only)
+    std::string name;      // the key, by the replay's names ("left", "space", "escape", ...)
 };
+
+// The replay's name for a key the game plays with ("" for any other).
+std::string keyName(SDL_Keycode k);
 
 // Whether the window can be seen at all. While it is minimised or hidden the desktop loop holds
 // its ticks and its sound; the phone's lifecycle handlers are no part of this (a desktop window

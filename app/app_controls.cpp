@@ -1,0 +1,274 @@
+#include "app/app_controls.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace wm {
+
+namespace {
+
+struct KeyRow {
+    const char* name;
+    KeyControls::Control control;
+};
+using C = KeyControls::Control;
+const KeyRow kKeys[] = {
+    {"left", C::Left}, {"a", C::Left},   {"right", C::Right},   {"d", C::Right},
+    {"up", C::Up},     {"w", C::Up},     {"down", C::Down},     {"s", C::Down},
+    {"space", C::Jump}, {"e", C::Use},   {"return", C::Use},    {"escape", C::Menu},
+};
+const KeyRow kPadButtons[] = {
+    {"dpleft", C::Left}, {"dpright", C::Right}, {"dpup", C::Up}, {"dpdown", C::Down},
+    {"a", C::Jump},      {"x", C::Use},         {"start", C::Menu},
+};
+
+// The joystick's zone for each of the eight directions.
+struct Zone {
+    int dx, dy;
+    const char* name;
+};
+const Zone kZones[] = {
+    {-1, 0, "randlinks"},       {1, 0, "randrechts"},      {0, -1, "randoben"},        {0, 1, "randunten"},
+    {1, -1, "randobenrechts"},  {-1, -1, "randobenlinks"}, {-1, 1, "randuntenlinks"},  {1, 1, "randuntenrechts"},
+};
+
+// The stick's eight sectors of 45 degrees, counter-clockwise from right (screen y points down).
+const std::pair<int, int> kSectors[8] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+
+std::optional<C> lookUp(const KeyRow* begin, const KeyRow* end, const std::string& name) {
+    for (const KeyRow* r = begin; r != end; ++r)
+        if (name == r->name) return r->control;
+    return std::nullopt;
+}
+
+bool labelIs(const Clip* c, const char* field, const char* word) { return c && c->str(field) == word; }
+
+void collectUseTargets(Stage& stage, Clip& c, Point from, Clip*& best, double& bestDistance) {
+    if (!c.visible()) return;
+    for (const ClipPtr& k : c.children()) {
+        Clip* candidate = nullptr;
+        if (k->name() == "interaktion" && k->currentLabel() == "erscheint") {
+            // A lying object's button only says it is in reach; the touch area takes the tap.
+            Clip* touch = c.child("objekttouch");
+            candidate = touch ? (labelIs(&c, "objektzustand", "wirdgetragen") ? nullptr : touch) : k.get();
+        }
+        if (candidate) {
+            if (auto p = KeyControls::pointOn(stage, *candidate)) {
+                double d = std::hypot(p->x - from.x, p->y - from.y);
+                if (d < bestDistance) best = candidate, bestDistance = d;
+            }
+        }
+        collectUseTargets(stage, *k, from, best, bestDistance);
+    }
+}
+
+Clip* carriedTouch(Stage& stage, Clip& c) {
+    if (!c.visible()) return nullptr;
+    if (Clip* touch = c.child("objekttouch"); touch && labelIs(&c, "objektzustand", "wirdgetragen") &&
+                                               KeyControls::pointOn(stage, *touch))
+        return touch;
+    for (const ClipPtr& k : c.children())
+        if (Clip* t = carriedTouch(stage, *k)) return t;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<KeyControls::Control> KeyControls::forKey(const std::string& name) {
+    return lookUp(std::begin(kKeys), std::end(kKeys), name);
+}
+
+std::optional<KeyControls::Control> KeyControls::forPadButton(const std::string& name) {
+    return lookUp(std::begin(kPadButtons), std::end(kPadButtons), name);
+}
+
+bool KeyControls::hold(const std::string& source, std::optional<Control> c, bool down) {
+    if (!c) return false;
+    if (!down) {
+        held_.erase(source);
+        return true;
+    }
+    // Escape acts once per press; a key the system repeats is one press.
+    if (*c == Control::Menu && !held_.count(source)) menuPending_ = true;
+    held_[source] = *c;
+    return true;
+}
+
+bool KeyControls::held(Control c) const {
+    for (const auto& [source, control] : held_)
+        if (control == c) return true;
+    return false;
+}
+
+bool KeyControls::padAxis(const std::string& axis, double value) {
+    if (!isPadAxis(axis) || !std::isfinite(value)) return false;
+    value = std::fmax(-1.0, std::fmin(1.0, value));
+    (axis == "leftx" ? stickX_ : stickY_) = value;
+    return true;
+}
+
+void KeyControls::padGone() {
+    for (auto it = held_.begin(); it != held_.end();)
+        it = it->first.rfind("pad:", 0) == 0 ? held_.erase(it) : std::next(it);
+    stickX_ = stickY_ = 0;
+}
+
+int KeyControls::dirX() const {
+    int d = (held(Control::Right) ? 1 : 0) - (held(Control::Left) ? 1 : 0);
+    if (d || held(Control::Up) || held(Control::Down)) return d;
+    if (std::hypot(stickX_, stickY_) < kDeadZone) return 0;
+    return kSectors[static_cast<int>(std::lround(std::atan2(stickY_, stickX_) / (M_PI / 4)) + 8) % 8].first;
+}
+
+int KeyControls::dirY() const {
+    int d = (held(Control::Down) ? 1 : 0) - (held(Control::Up) ? 1 : 0);
+    if (d || held(Control::Left) || held(Control::Right)) return d;
+    if (std::hypot(stickX_, stickY_) < kDeadZone) return 0;
+    return kSectors[static_cast<int>(std::lround(std::atan2(stickY_, stickX_) / (M_PI / 4)) + 8) % 8].second;
+}
+
+std::optional<Point> KeyControls::pointOn(Stage& stage, Clip& target) {
+    Rect b = target.stageBounds();
+    // The middle first, then a grid over the bounds: the first point the hit test gives to it.
+    Point mid{b.x + b.w / 2, b.y + b.h / 2};
+    auto reaches = [&](Point p) {
+        if (p.x < 0 || p.y < 0 || p.x > stage.width() || p.y > stage.height()) return false;
+        Clip* hit = stage.hitTest(p.x, p.y);
+        return hit && target.contains(hit);
+    };
+    if (reaches(mid)) return mid;
+    for (int gy = 1; gy < 8; ++gy)
+        for (int gx = 1; gx < 8; ++gx) {
+            Point p{b.x + b.w * gx / 8, b.y + b.h * gy / 8};
+            if (reaches(p)) return p;
+        }
+    return std::nullopt;
+}
+
+Clip* KeyControls::useTarget(Stage& stage, Clip& level) {
+    Clip* chara = level.clipRef("chara");
+    Point from = chara ? chara->localToStage({0, 0}) : Point{stage.width() / 2, stage.height() / 2};
+    Clip* best = nullptr;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    collectUseTargets(stage, level, from, best, bestDistance);
+    return best ? best : carriedTouch(stage, level);
+}
+
+void KeyControls::lift(Stage& stage) {
+    if (finger_ == Finger::None) return;
+    // The look goes back to rest a tick or two after the stick is let go, and its rest ends the
+    // drag as a release would, sending the spring back to its ready look: a finger pressing on
+    // before that would see its press undone.
+    if (finger_ == Finger::Stick) resting_ = kRestAfterStick;
+    finger_ = Finger::None;
+    target_.reset();
+    stage.pointerUp(at_.x, at_.y);
+}
+
+void KeyControls::press(Stage& stage, Point p, Finger f) {
+    finger_ = f;
+    at_ = p;
+    stage.pointerDown(p.x, p.y);
+}
+
+bool KeyControls::tapMenu(Stage& stage, Clip* level, Clip* shell) {
+    if (!level || !shell) return false;
+    Clip* target = nullptr;
+    Clip* help = shell->child("tutorial");
+    // An open help overlay closes first; otherwise the menu button opens or closes the menu. It
+    // answers only where it rests (closed or open), as it does for a finger.
+    if (help && help->currentFrame() >= 2 && help->currentFrame() <= 7)
+        target = help->child("close_btn");
+    else if (Clip* menu = shell->child("home_btn"); menu && (menu->currentFrame() == 1 || menu->currentFrame() == 90))
+        target = menu->child("menu_btn");
+    if (!target) return false;
+    auto p = pointOn(stage, *target);
+    if (!p) return false;
+    stage.pointerDown(p->x, p->y);
+    stage.pointerUp(p->x, p->y);
+    return true;
+}
+
+void KeyControls::apply(Stage& stage, Clip* level, Clip* shell) {
+    if (menuPending_) {
+        menuPending_ = false;
+        if (finger_ == Finger::None && stage.pointerIsDown()) return;   // someone else holds the pointer
+        lift(stage);
+        tapMenu(stage, level, shell);
+    }
+    // A mouse or a finger holding the pointer has it; the keys wait their turn.
+    if (finger_ == Finger::None && stage.pointerIsDown()) return;
+    if (!level) {
+        lift(stage);
+        return;
+    }
+    Clip* look = level->child("joysticklook");
+    Clip* knob = level->child("joystick");
+    Clip* zones = level->child("joystickrand");
+    const int dx = dirX(), dy = dirY();
+    const Zone* zone = nullptr;
+    for (const Zone& z : kZones)
+        if (z.dx == dx && z.dy == dy) zone = &z;
+    auto zonePoint = [&]() -> std::optional<Point> {
+        Clip* z = zones && zone ? zones->child(zone->name) : nullptr;
+        if (!z) return std::nullopt;
+        return z->localToStage({0, 0});
+    };
+
+    switch (finger_) {
+        case Finger::Spring:
+            if (!held(Control::Jump)) lift(stage);
+            break;
+        case Finger::Use:
+            if (!held(Control::Use) || !target_.lock()) lift(stage);
+            break;
+        case Finger::Stick:
+            // One finger: it leaves the stick for the spring or a button, and lifts when the
+            // knob was taken from it (a lock stops the drag) so that it can press anew.
+            if (held(Control::Jump) || held(Control::Use) || !zone || !knob || stage.dragged() != knob) {
+                lift(stage);
+            } else if (dx != fingerDx_ || dy != fingerDy_) {
+                if (auto p = zonePoint()) {
+                    at_ = *p;
+                    stage.pointerMove(p->x, p->y);
+                }
+                fingerDx_ = dx, fingerDy_ = dy;
+            }
+            break;
+        case Finger::None: break;
+    }
+    if (finger_ != Finger::None) return;
+    if (resting_ > 0) {
+        --resting_;
+        return;
+    }
+
+    if (held(Control::Use)) {
+        if (Clip* t = useTarget(stage, *level))
+            if (auto p = pointOn(stage, *t)) {
+                press(stage, *p, Finger::Use);
+                target_ = t->ref();
+            }
+        return;
+    }
+    if (held(Control::Jump)) {
+        Clip* spring = level->child("steuerungoben");
+        if (spring)
+            if (auto p = pointOn(stage, *spring)) press(stage, *p, Finger::Spring);
+        return;
+    }
+    // During a jump the look takes no press; the held direction takes the stick once it is over.
+    if (!zone || !look || !knob || level->str("charaspringen") == "ja") return;
+    Point centre = look->localToStage({0, 0});
+    Clip* hit = stage.hitTest(centre.x, centre.y);
+    if (!hit || !look->contains(hit)) return;   // hidden or covered: no finger reaches it
+    press(stage, centre, Finger::Stick);
+    if (auto p = zonePoint()) {
+        at_ = *p;
+        stage.pointerMove(p->x, p->y);
+    }
+    fingerDx_ = dx, fingerDy_ = dy;
+}
+
+}  // namespace wm

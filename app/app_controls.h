@@ -1,0 +1,76 @@
+#pragma once
+// Keys and gamepads played through the game's own touch controls. The game has one pointer and
+// its rules (the joystick's zone test, the spring's charge, the control lock, the interaction
+// buttons) all hang on it, so a key never writes level state: it puts a finger where a player's
+// finger would go. A held arrow presses the joystick look and drags the knob into its direction
+// zone, Space holds the spring, the use key holds the showing interaction button (or the carried
+// object's touch area), Escape taps the in-level menu's button. Whatever hides or locks those
+// controls for a finger hides and locks them for the keys too. Applied between ticks.
+#include <map>
+#include <optional>
+#include <string>
+
+#include "runtime/clip.h"
+#include "runtime/stage.h"
+
+namespace wm {
+
+class KeyControls {
+public:
+    // What a key or pad button stands for.
+    enum class Control { Left, Right, Up, Down, Jump, Use, Menu };
+
+    // Keys by the names the replay and the desktop use ("left", "w", "space", "e", "return",
+    // "escape", ...), pad buttons by SDL's game-controller names ("a", "x", "start", "dpup", ...).
+    static std::optional<Control> forKey(const std::string& name);
+    static std::optional<Control> forPadButton(const std::string& name);
+    static bool isPadAxis(const std::string& name) { return name == "leftx" || name == "lefty"; }
+    // A stick pushed less than this far (of full travel) steers nothing.
+    static constexpr double kDeadZone = 0.35;
+
+    // A key or pad button goes down or up; unknown names are ignored (false).
+    bool keyDown(const std::string& name) { return hold("key:" + name, forKey(name), true); }
+    bool keyUp(const std::string& name) { return hold("key:" + name, forKey(name), false); }
+    bool padDown(const std::string& name) { return hold("pad:" + name, forPadButton(name), true); }
+    bool padUp(const std::string& name) { return hold("pad:" + name, forPadButton(name), false); }
+    // The left stick's axis `leftx` or `lefty`, -1 to 1 (false for any other axis).
+    bool padAxis(const std::string& axis, double value);
+    // A pad unplugged lets go of everything it held.
+    void padGone();
+
+    // Puts the finger where the held controls ask, in the running level (`level` null: no level
+    // runs) with the shell root above it. Call between ticks, before the tick.
+    void apply(Stage& stage, Clip* level, Clip* shell);
+
+    // The clip the use key would press now in `level`: the nearest showing interaction button (a
+    // lying object's touch area for its pick-up button), else the carried object's touch area.
+    static Clip* useTarget(Stage& stage, Clip& level);
+    // A stage point where a press reaches `target` (the hit test lands in it), if any.
+    static std::optional<Point> pointOn(Stage& stage, Clip& target);
+
+    // The direction held (-1, 0, 1 per axis): keys and d-pad, else the stick past its dead zone.
+    int dirX() const;
+    int dirY() const;
+    bool fingerDown() const { return finger_ != Finger::None; }
+
+private:
+    enum class Finger { None, Stick, Spring, Use };
+
+    bool hold(const std::string& source, std::optional<Control> c, bool down);
+    bool held(Control c) const;
+    void lift(Stage& stage);
+    void press(Stage& stage, Point p, Finger f);
+    bool tapMenu(Stage& stage, Clip* level, Clip* shell);
+
+    std::map<std::string, Control> held_;   // source ("key:left", "pad:dpup") -> control
+    double stickX_ = 0, stickY_ = 0;
+    bool menuPending_ = false;
+    Finger finger_ = Finger::None;
+    Point at_;          // where the finger is
+    int fingerDx_ = 0, fingerDy_ = 0;   // the stick direction the finger holds
+    ClipRef target_;    // what the use finger pressed
+    static constexpr int kRestAfterStick = 2;
+    int resting_ = 0;   // ticks the finger waits after leaving the stick
+};
+
+}  // namespace wm

@@ -1,0 +1,361 @@
+// Keys and pads on the game's own controls: the stick, the spring, the use key, Escape; the
+// replay's key and pad lines; and the mountain pastures won by keyboard alone and by pad alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/app_controls.h"
+#include "level_routes.h"
+
+using namespace wm;
+using namespace wm::testing;
+
+namespace {
+
+TEST(KeyControlsMapping, KeysPadButtonsAndTheStickGiveTheEightDirections) {
+    struct Case {
+        std::vector<std::string> keys;
+        std::vector<std::string> pad;
+        double stickX, stickY;
+        int dx, dy;
+    };
+    const double d = std::sqrt(0.5);
+    const Case cases[] = {
+        {{"right"}, {"dpright"}, 1, 0, 1, 0},
+        {{"a"}, {"dpleft"}, -1, 0, -1, 0},
+        {{"w"}, {"dpup"}, 0, -1, 0, -1},
+        {{"down"}, {"dpdown"}, 0, 0.9, 0, 1},
+        {{"up", "d"}, {"dpup", "dpright"}, d, -d, 1, -1},
+        {{"w", "left"}, {"dpup", "dpleft"}, -d, -d, -1, -1},
+        {{"s", "a"}, {"dpdown", "dpleft"}, -0.5, 0.5, -1, 1},
+        {{"down", "right"}, {"dpdown", "dpright"}, 0.6, 0.7, 1, 1},
+        // Opposite keys cancel; a stick inside its dead zone steers nothing.
+        {{"left", "right"}, {"dpleft", "dpright"}, 0.2, -0.2, 0, 0},
+        // Near an axis the stick snaps to the straight direction.
+        {{"right"}, {"dpright"}, 0.9, 0.2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys[0] + (c.keys.size() > 1 ? "+" + c.keys[1] : ""));
+        KeyControls keys, pad, stick;
+        for (auto& k : c.keys) ASSERT_TRUE(keys.keyDown(k));
+        for (auto& b : c.pad) ASSERT_TRUE(pad.padDown(b));
+        stick.padAxis("leftx", c.stickX);
+        stick.padAxis("lefty", c.stickY);
+        EXPECT_EQ(keys.dirX(), c.dx);
+        EXPECT_EQ(keys.dirY(), c.dy);
+        EXPECT_EQ(pad.dirX(), c.dx);
+        EXPECT_EQ(pad.dirY(), c.dy);
+        EXPECT_EQ(stick.dirX(), c.dx);
+        EXPECT_EQ(stick.dirY(), c.dy);
+        for (auto& k : c.keys) keys.keyUp(k);
+        EXPECT_EQ(keys.dirX(), 0);
+        EXPECT_EQ(keys.dirY(), 0);
+    }
+    KeyControls c;
+    EXPECT_FALSE(c.keyDown("q")) << "keys the game does not use are ignored";
+    EXPECT_FALSE(c.padDown("guide"));
+    EXPECT_FALSE(c.padAxis("righty", 1));
+    // A pad unplugged lets go of what it held, and the keys keep theirs.
+    c.keyDown("up");
+    c.padDown("dpright");
+    c.padGone();
+    EXPECT_EQ(c.dirX(), 0);
+    EXPECT_EQ(c.dirY(), -1);
+}
+
+TEST(KeyControlsReplay, ReadsKeyAndPadLinesAndNamesBadOnes) {
+    std::vector<ReplayEvent> events;
+    std::string error;
+    ASSERT_TRUE(parseReplay("5 key down right\n"
+                            "9 key up right\n"
+                            "10 pad down a\n"
+                            "11 pad axis leftx -0.75\n"
+                            "12 pad up a\n"
+                            "13 pad removed\n",
+                            events, error))
+        << error;
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].kind, ReplayEvent::Kind::KeyDown);
+    EXPECT_EQ(events[0].name, "right");
+    EXPECT_EQ(events[1].kind, ReplayEvent::Kind::KeyUp);
+    EXPECT_EQ(events[2].kind, ReplayEvent::Kind::PadDown);
+    EXPECT_EQ(events[3].kind, ReplayEvent::Kind::PadAxis);
+    EXPECT_EQ(events[3].name, "leftx");
+    EXPECT_DOUBLE_EQ(events[3].x, -0.75);
+    EXPECT_EQ(events[4].kind, ReplayEvent::Kind::PadUp);
+    EXPECT_EQ(events[5].kind, ReplayEvent::Kind::PadRemoved);
+
+    struct Bad {
+        const char* text;
+        const char* errorPart;
+    };
+    const Bad bad[] = {
+        {"1 key down\n", "needs a name"},
+        {"1 key down q\n", "unknown key `q`"},
+        {"1 key press e\n", "down or up"},
+        {"1 pad down guide\n", "unknown pad button `guide`"},
+        {"1 pad axis righty 0.5\n", "leftx or lefty"},
+        {"1 pad axis leftx 2\n", "from -1 to 1"},
+        {"1 pad axis leftx nan\n", "from -1 to 1"},
+        {"1 key down e extra\n", "unexpected `extra`"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.text);
+        std::vector<ReplayEvent> out;
+        std::string why;
+        EXPECT_FALSE(parseReplay(b.text, out, why));
+        EXPECT_NE(why.find(b.errorPart), std::string::npos) << why;
+        EXPECT_NE(why.find("line 1"), std::string::npos) << why;
+    }
+}
+
+// The tutorial's meadow, played with the keys.
+class KeysInALevel : public LevelRoutes {
+protected:
+    void SetUp() override {
+        LevelRoutes::SetUp();
+        hands = Hands::Keys;
+        enterLevel("tutorial");
+    }
+    void key(bool down, const std::string& name) {
+        ReplayEvent ev;
+        ev.kind = down ? ReplayEvent::Kind::KeyDown : ReplayEvent::Kind::KeyUp;
+        ev.name = name;
+        game->handle(ev);
+    }
+};
+
+TEST_F(KeysInALevel, EachDirectionWalksAndFacesAsTheFingerOnTheStickDoes) {
+    struct Case {
+        std::vector<std::string> keys;
+        const char* word;
+        int dx, dy;
+        double scaleX;   // facing: 1 left, -1 right, 0 unchanged
+    };
+    const Case cases[] = {
+        {{"right"}, "rechts", 1, 0, -1},
+        {{"left"}, "links", -1, 0, 1},
+        {{"w"}, "oben", 0, -1, 0},
+        {{"s"}, "unten", 0, 1, 0},
+        {{"up", "right"}, "obenrechts", 1, -1, -1},
+        {{"w", "a"}, "obenlinks", -1, -1, 1},
+        {{"down", "left"}, "untenlinks", -1, 1, 1},
+        {{"s", "d"}, "untenrechts", 1, 1, -1},
+    };
+    Clip& look = at("joysticklook");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        double x0 = x(), y0 = y(), facing = chara().scaleX();
+        for (auto& k : c.keys) key(true, k);
+        tick(8);
+        EXPECT_EQ(state("steuerbewegung"), c.word);
+        EXPECT_EQ(state("charablickrichtung"), c.word);
+        EXPECT_EQ(state("charabewegung"), "laufen");
+        // The on-screen joystick shows the push, as under a finger.
+        EXPECT_EQ(look.currentLabel(), c.word);
+        EXPECT_EQ(look.alpha(), 1);
+        EXPECT_EQ(stage().dragged(), &at("joystick"));
+        EXPECT_EQ(c.dx == 0, std::abs(x() - x0) < 1e-9);
+        EXPECT_EQ(c.dy == 0, std::abs(y() - y0) < 1e-9);
+        if (c.dx) EXPECT_EQ(x() > x0, c.dx > 0);
+        if (c.dy) EXPECT_EQ(y() > y0, c.dy > 0);
+        EXPECT_EQ(chara().scaleX(), c.scaleX ? c.scaleX : facing);
+        for (auto& k : c.keys) key(false, k);
+        tick(3);
+        EXPECT_EQ(state("steuerbewegung"), "nichts");
+        EXPECT_EQ(state("charabewegung"), "stehen");
+        EXPECT_EQ(look.alpha(), 0.5);
+        EXPECT_FALSE(stage().pointerIsDown());
+        // Back to the middle of the meadow for the next one.
+        double bx = x() - x0, by = y() - y0;
+        if (std::abs(bx) > 1) walkAlong(true, x0);
+        if (std::abs(by) > 1) walkAlong(false, y0);
+    }
+}
+
+TEST_F(KeysInALevel, ASecondKeyTurnsTheHeldWalkAndTheFingerNeverLeavesTheStick) {
+    key(true, "right");
+    tick(5);
+    EXPECT_EQ(state("steuerbewegung"), "rechts");
+    key(true, "up");
+    tick(2);
+    EXPECT_EQ(state("steuerbewegung"), "obenrechts");
+    key(false, "right");
+    tick(2);
+    EXPECT_EQ(state("steuerbewegung"), "oben");
+    EXPECT_EQ(stage().dragged(), &at("joystick"));
+    key(false, "up");
+    tick(3);
+    EXPECT_EQ(state("charabewegung"), "stehen");
+}
+
+TEST_F(KeysInALevel, SpaceChargesWhileHeldAndJumpsTheWayTheCharacterFacesOnRelease) {
+    struct Case {
+        int held;
+        double speed;
+    };
+    // The charge's steps: 5 at once, 6 from its frame 33, 7 from 51.
+    for (const Case& c : {Case{10, 5}, Case{40, 6}, Case{55, 7}}) {
+        SCOPED_TRACE(c.held);
+        walk(kRight, 3);
+        double x0 = x();
+        key(true, "space");
+        tick(c.held);
+        EXPECT_EQ(at("steuerungoben").currentLabel(), "press");
+        EXPECT_EQ(level().num("sprunggeschwindigkeit"), c.speed);
+        EXPECT_EQ(state("charaspringen"), "nein") << "no jump while the spring is held";
+        key(false, "space");
+        until([&] { return state("charaspringen") == "ja"; }, 10, "the take-off");
+        until([&] { return state("charaspringen") == "nein" && state("charabewegung") == "stehen"; }, 80, "the landing");
+        EXPECT_GT(x(), x0 + 40 * c.speed) << "jumped right, at the charged speed";
+        walkAlong(true, tutorial_layout::kStartX);
+    }
+    // Space pressed while walking leaves the stick for the spring, as one finger must.
+    key(true, "left");
+    tick(5);
+    key(true, "space");
+    tick(3);
+    EXPECT_EQ(at("steuerungoben").currentLabel(), "press");
+    EXPECT_NE(stage().dragged(), &at("joystick"));
+    double x0 = x();
+    key(false, "space");
+    until([&] { return state("charaspringen") == "ja"; }, 10, "the take-off");
+    EXPECT_EQ(state("charablickrichtung"), "links");
+    // Still held, the arrow takes the stick again once the character is down.
+    until([&] { return state("charaspringen") == "nein"; }, 80, "the landing");
+    until([&] { return state("charabewegung") == "laufen"; }, 10, "the walk to go on");
+    EXPECT_LT(x(), x0 - 100);
+    key(false, "left");
+    tick(3);
+}
+
+// The level's arrival flight holds the controls locked.
+class KeysDuringTheIntro : public LevelRoutes {};
+
+TEST_F(KeysDuringTheIntro, HiddenControlsTakeNoKeysAndAHeldKeyTakesTheStickWhenTheyComeBack) {
+    hands = Hands::Keys;
+    levelName = "mountains1";
+    boot();
+    ASSERT_TRUE(game->startInLevel(levelName));
+    until([&] { return shell().clipRef("mountains1_mc") != nullptr; }, 100, "the level to load");
+    until([&] { return level().child("controlverbot") && level().child("controlverbot")->currentLabel() == "an"; }, 100,
+          "the intro to lock the controls");
+    button(true, "right");
+    button(true, "jump");
+    double x0 = x();
+    while (!controlsFree()) {
+        tick();
+        ASSERT_EQ(state("steuerbewegung"), "nichts");
+        ASSERT_NE(at("steuerungoben").currentLabel(), "press");
+        ASSERT_EQ(x(), x0);
+        ASSERT_LT(stage().tickCount(), 2000u) << "the controls never came back";
+    }
+    button(false, "jump");
+    until([&] { return state("steuerbewegung") == "rechts"; }, 10, "the held arrow to take the stick");
+    tick(5);
+    EXPECT_GT(x(), x0);
+    button(false, "right");
+    tick(3);
+}
+
+TEST_F(KeysInALevel, TheUseKeyPicksUpTheObjectInReachAndPutsTheCarriedOneDown) {
+    // Nothing in reach: the use key presses nothing.
+    key(true, "e");
+    tick(2);
+    EXPECT_FALSE(stage().pointerIsDown());
+    key(false, "e");
+    jumpTheChasm();
+    ASSERT_FALSE(HasFatalFailure());
+    Clip& touch = touchArea("frucht");
+    walkAlong(true, wrapper("frucht").x() - 60);
+    walkAlong(false, wrapper("frucht").y());
+    until([&] { return touch.visible(); }, 30, "the apple in reach");
+    EXPECT_EQ(KeyControls::useTarget(stage(), level()), &touch);
+    key(true, "return");
+    tick(2);
+    key(false, "return");
+    until([&] { return carryable("frucht").currentFrame() == 16; }, 30, "the pick-up");
+    EXPECT_EQ(state("charazustand"), "tragen");
+    // Held while walking, the use key stops the walk and puts the apple down once it shows.
+    key(true, "right");
+    tick(10);
+    key(true, "e");
+    tick(6);
+    EXPECT_EQ(state("charabewegung"), "stehen");
+    EXPECT_NE(stage().dragged(), &at("joystick"));
+    EXPECT_TRUE(stage().pointerIsDown()) << "the finger holds the carried apple";
+    EXPECT_EQ(carryable("frucht").currentFrame(), 16) << "nothing happens before the key is let go";
+    key(false, "e");
+    key(false, "right");
+    until([&] { return carryable("frucht").currentFrame() == 2; }, 30, "the put-down");
+    EXPECT_EQ(state("charatraegt"), "nichts");
+}
+
+TEST_F(KeysInALevel, EscapeOpensAndClosesTheMenuAndClosesTheHelp) {
+    Clip& menu = *find("home_btn");
+    // Coming back in after the help the tutorial opened on arrival.
+    until([&] { return menu.currentFrame() == 1; }, 60, "the menu button");
+    key(true, "escape");
+    tick();
+    key(false, "escape");
+    until([&] { return menu.currentFrame() == 90; }, 120, "the menu to open");
+    key(true, "escape");
+    tick();
+    key(false, "escape");
+    until([&] { return menu.currentFrame() == 1; }, 120, "the menu to close");
+    // Its help button opens the help; Escape closes that first.
+    key(true, "escape");
+    tick();
+    key(false, "escape");
+    until([&] { return menu.currentFrame() == 90; }, 120, "the menu to open");
+    GameFixture::tap(*menu.child("help_btn"));   // the menu's own buttons are not yet on the keys
+    Clip& help = *find("tutorial");
+    until([&] { return help.currentFrame() == 2; }, 10, "the help to open");
+    closeHelp();
+    // The closing help brings the menu button back in.
+    tick(40);
+    until([&] { return menu.currentFrame() == 1; }, 60, "the menu button to show again");
+    // The phone's back key still does only what it did.
+    ReplayEvent back;
+    back.kind = ReplayEvent::Kind::Back;
+    game->handle(back);
+    tick(30);
+    EXPECT_EQ(menu.currentFrame(), 1);
+}
+
+TEST_F(KeysInALevel, AMousePressHeldKeepsThePointerFromTheKeys) {
+    stage().pointerDown(5, 5);
+    key(true, "right");
+    tick(5);
+    EXPECT_EQ(state("steuerbewegung"), "nichts");
+    stage().pointerUp(5, 5);
+    tick(5);
+    EXPECT_EQ(state("steuerbewegung"), "rechts");
+    key(false, "right");
+    tick(3);
+}
+
+class HandsWalkthrough : public LevelRoutes, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        LevelRoutes::SetUp();
+        hands = GetParam() == 0 ? Hands::Keys : Hands::Pad;
+        enterWithScore("mountains1", 2);
+    }
+};
+
+TEST_P(HandsWalkthrough, TheMountainPasturesAreWonWithoutThePointer) {
+    mountains1Route();
+    ASSERT_FALSE(HasFatalFailure());
+    deliver();
+    until([&] { return savedScore() == 3; }, 30, "the progress to be saved");
+    Clip& screen = *shell().child("success");
+    until([&] { return screen.isPlaying(); }, 300, "the success screen");
+}
+
+INSTANTIATE_TEST_SUITE_P(KeysAndPad, HandsWalkthrough, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "Keyboard" : "Gamepad"; });
+
+}  // namespace
