@@ -106,6 +106,14 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
         return 2;
     }
 
+    // Pads SDL does not know yet: a mapping database beside the movies or in the data folder
+    // (SDL also reads one from SDL_GAMECONTROLLERCONFIG by itself).
+    for (const std::string& db : {contentDir + "/gamecontrollerdb.txt", dataDir + "/gamecontrollerdb.txt"})
+        if (std::filesystem::exists(db)) {
+            int n = window.addPadMappings(db);
+            log.write(n < 0 ? "cannot read the pad mappings in " + db : std::to_string(n) + " pad mappings from " + db);
+        }
+
     Services s{&log, &sound, &store, &loader, &pages, &adverts, &lifecycle, loadSettings(contentDir, dataDir, log)};
 
     Game game(reg, s, contentDir);
@@ -143,6 +151,10 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
                 case InputEvent::Kind::Back: r.kind = ReplayEvent::Kind::Back; break;
                 case InputEvent::Kind::KeyDown: r.kind = ReplayEvent::Kind::KeyDown; break;
                 case InputEvent::Kind::KeyUp: r.kind = ReplayEvent::Kind::KeyUp; break;
+                case InputEvent::Kind::PadDown: r.kind = ReplayEvent::Kind::PadDown; break;
+                case InputEvent::Kind::PadUp: r.kind = ReplayEvent::Kind::PadUp; break;
+                case InputEvent::Kind::PadAxis: r.kind = ReplayEvent::Kind::PadAxis; break;
+                case InputEvent::Kind::PadRemoved: r.kind = ReplayEvent::Kind::PadRemoved; break;
             }
             r.name = ev.name;
             game.handle(r);

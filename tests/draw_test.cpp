@@ -670,6 +670,19 @@ SDL_Event keyDown(SDL_Keycode k, Uint8 repeat = 0) {
     e.key.repeat = repeat;
     return e;
 }
+SDL_Event padButton(Uint32 type, SDL_GameControllerButton b) {
+    SDL_Event e{};
+    e.type = type;
+    e.cbutton.button = static_cast<Uint8>(b);
+    return e;
+}
+SDL_Event padAxis(SDL_GameControllerAxis a, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = static_cast<Uint8>(a);
+    e.caxis.value = value;
+    return e;
+}
 SDL_Event typeOnly(Uint32 type) {
     SDL_Event e{};
     e.type = type;
@@ -677,12 +690,14 @@ SDL_Event typeOnly(Uint32 type) {
 }
 
 std::string describe(const std::vector<wm::InputEvent>& evs) {
-    static const char* names[] = {"press", "move", "release", "activate", "deactivate", "back", "quit", "key down", "key up"};
+    static const char* names[] = {"press", "move", "release", "activate", "deactivate", "back", "quit", "key down", "key up",
+                                  "pad down", "pad up", "pad axis", "pad removed"};
     std::string out;
     for (auto& e : evs) {
         if (!out.empty()) out += ", ";
         out += names[static_cast<int>(e.kind)];
         if (!e.name.empty()) out += " " + e.name;
+        if (e.kind == wm::InputEvent::Kind::PadAxis) out += " " + std::to_string(std::lround(e.x * 100));
         if (e.kind <= wm::InputEvent::Kind::Release)
             out += " " + std::to_string(std::lround(e.x)) + " " + std::to_string(std::lround(e.y));
     }
@@ -748,6 +763,13 @@ TEST_F(WindowTest, TurnsMouseTouchKeysAndFocusIntoInput) {
           keyDown(SDLK_KP_ENTER), keyDown(SDLK_SPACE)},
          "key down escape, back, key down a, key down return, key down space"},
         {"quit", {typeOnly(SDL_QUIT)}, "quit"},
+        {"pad buttons by SDL's names, the left stick in full travel, the right stick not at all",
+         {padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A), padButton(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A),
+          padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT),
+          padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_START), padAxis(SDL_CONTROLLER_AXIS_LEFTX, 16384),
+          padAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768), padAxis(SDL_CONTROLLER_AXIS_RIGHTX, 32767)},
+         "pad down a, pad up a, pad down dpleft, pad down start, pad axis leftx 50, pad axis lefty -100"},
+        {"a pad unplugged", {typeOnly(SDL_CONTROLLERDEVICEREMOVED)}, "pad removed"},
     };
     for (const Case& k : cases) {
         std::vector<wm::InputEvent> out;

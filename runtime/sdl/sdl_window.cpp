@@ -1,5 +1,7 @@
 #include "runtime/sdl/sdl_window.h"
 
+#include <cmath>
+
 namespace wm {
 
 bool SdlWindow::displayAvailable(std::string* why) {
@@ -50,9 +52,18 @@ SdlWindow::SdlWindow(Rasteriser& raster, int width, int height) {
         return;
     }
     renderer_ = std::make_unique<Renderer>(sdl_, raster);
+    // Pads are welcome, not needed: without the subsystem the game plays on with keys and mouse.
+    // Pads already plugged in arrive as device-added events too, so they open in handle().
+    padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+int SdlWindow::addPadMappings(const std::string& file) {
+    return padsStarted_ ? SDL_GameControllerAddMappingsFromFile(file.c_str()) : -1;
 }
 
 SdlWindow::~SdlWindow() {
+    for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
+    if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     renderer_.reset();
     if (sdl_) SDL_DestroyRenderer(sdl_);
     if (window_) SDL_DestroyWindow(window_);
@@ -159,6 +170,31 @@ void SdlWindow::handle(const SDL_Event& e, std::vector<InputEvent>& out) {
     case SDL_KEYUP:
         // Ups always go through, so a key held across the fullscreen switch is let go too.
         if (std::string name = keyName(e.key.keysym.sym); !name.empty()) out.push_back({K::KeyUp, 0, 0, name});
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_IsGameController(e.cdevice.which))
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        for (auto it = pads_.begin(); it != pads_.end(); ++it)
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+                SDL_GameControllerClose(*it);
+                pads_.erase(it);
+                break;
+            }
+        // What the pad held is let go, as a finger lifted when the app goes away.
+        out.push_back({K::PadRemoved, 0, 0});
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
+            out.push_back({e.type == SDL_CONTROLLERBUTTONDOWN ? K::PadDown : K::PadUp, 0, 0, name});
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+            const char* name = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(e.caxis.axis));
+            out.push_back({K::PadAxis, std::fmax(-1.0, e.caxis.value / 32767.0), 0, name});
+        }
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;

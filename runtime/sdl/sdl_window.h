@@ -13,10 +13,11 @@
 namespace wm {
 
 struct InputEvent {
-    enum class Kind { Press, Move, Release, Activate, Deactivate, Back, Quit, KeyDown, KeyUp };
+    enum class Kind { Press, Move, Release, Activate, Deactivate, Back, Quit, KeyDown, KeyUp, PadDown, PadUp, PadAxis, PadRemoved };
     Kind kind = Kind::Press;
-    double x = 0, y = 0;   // stage pixels (press, move and release only)
-    std::string name;      // the key, by the replay's names ("left", "space", "escape", ...)
+    double x = 0, y = 0;   // stage pixels (press, move and release only); a pad axis's value in x
+    std::string name;      // the key by the replay's names ("left", "space", "escape", ...), the
+                           // pad button or axis by SDL's ("a", "start", "dpup", "leftx", ...)
 };
 
 // The replay's name for a key the game plays with ("" for any other).
@@ -68,6 +69,11 @@ public:
 
     bool fullscreen() const;
     void setFullscreen(bool on);
+    // Adds the game-controller mappings of a mapping database file (SDL's gamecontrollerdb.txt
+    // format) to those SDL knows; returns how many, or -1 if the file cannot be read.
+    int addPadMappings(const std::string& file);
+    // Pads open now (plugged in at the start or since; unplugged ones are closed).
+    int padsOpen() const { return static_cast<int>(pads_.size()); }
     SDL_Window* sdlWindow() const { return window_; }
 
 private:
@@ -89,6 +95,8 @@ private:
     Point last_;                           // last pointer position, stage pixels
     bool active_ = true;
     WindowVisibility visibility_;
+    bool padsStarted_ = false;
+    std::vector<SDL_GameController*> pads_;
 };
 
 }  // namespace wm
