@@ -7,6 +7,8 @@
 #include "objects/goals/delivery.h"
 #include "objects/goals/obstacles.h"
 #include "objects/goals/outro.h"
+#include "objects/goals/telescope.h"
+#include "objects/goals/tips.h"
 #include "runtime/registry.h"
 #include "shell/info.h"
 #include "shell/map.h"
@@ -32,6 +34,8 @@ void registerGameClasses(ClassRegistry& reg) {
     carrying::registerCreatureClasses(reg);
     goals::registerObstacleClasses(reg);
     goals::registerOutroClasses(reg);
+    goals::registerTelescopeClasses(reg);
+    goals::registerTipClasses(reg);
 }
 
 }  // namespace wm

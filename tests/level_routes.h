@@ -19,6 +19,8 @@ constexpr double kStartX = 300, kStartY = 585;
 constexpr double kChasmLeft = 1500, kChasmRight = 1600;
 constexpr double kRespawnX = 1250, kRespawnY = 585;
 constexpr double kShadowHalf = 44;
+// The barrier's wall starts here; it leaves once a look through the telescope has ended.
+constexpr double kBarrierX = 2300;
 }  // namespace tutorial_layout
 
 namespace mountains1_layout {
@@ -103,6 +105,33 @@ protected:
         until([&] { return carryable(name).currentFrame() == 2; }, 30, "the put-down of " + name);
     }
 
+    // ---- the telescope ----
+
+    Clip& lookButton() { return at("appcam/app/fernrohr/zone/interaktion"); }
+    // Walks right until the telescope's button shows and taps it.
+    void startALook() {
+        Clip& button = lookButton();
+        walkUntil(kRight, [&] { return button.currentLabel() == "erscheint"; }, 600, "the telescope's button");
+        tap(button);
+        ASSERT_EQ(state("durchfernrohrkucken"), "ja") << "the tap looks through the telescope";
+    }
+    // A tap anywhere ends the look; waits until the view has opened out and the taps reach the
+    // level again.
+    void endTheLook() {
+        stage().pointerDown(640, 300);
+        tick(2);
+        stage().pointerUp(640, 300);
+        tick();
+        ASSERT_EQ(state("durchfernrohrkucken"), "nein") << "the tap ends the look";
+        until([&] { return at("fernrohr_controlverbot").currentLabel() == "aus"; }, 100, "the view to open out");
+    }
+    void lookThroughTheTelescope() {
+        startALook();
+        if (HasFatalFailure()) return;
+        tick(70);   // the round frame has closed in round the recipient
+        endTheLook();
+    }
+
     // The recipient's hand-over button, which shows once the character stands near enough.
     Clip& handOverButton() { return at("appcam/app/empfanger/brief_interaktion/interaktion"); }
 
@@ -118,8 +147,8 @@ protected:
         ASSERT_LT(shadow().x() + kShadowHalf, kChasmLeft) << "walked into the chasm";
         ASSERT_EQ(state("charazustand"), "anland");
     }
-    // Ends with the hand-over button showing.
-    void tutorialRoute() {
+    // Jumps the chasm from its lip.
+    void jumpTheChasm() {
         using namespace tutorial_layout;
         walkToTheChasm();
         if (HasFatalFailure()) return;
@@ -128,6 +157,18 @@ protected:
         tick(10);
         EXPECT_EQ(state("charazustand"), "anland") << "landed at " << shadow().x();
         EXPECT_GT(shadow().x() - kShadowHalf, kChasmRight);
+    }
+    // The telescope's look opens the barrier, the chasm is jumped, the apple picked up and put
+    // down again (the hand-over wants empty hands). Ends with the hand-over button showing.
+    void tutorialRoute() {
+        lookThroughTheTelescope();
+        if (HasFatalFailure()) return;
+        jumpTheChasm();
+        if (HasFatalFailure()) return;
+        pickUp("frucht");
+        if (HasFatalFailure()) return;
+        putDown("frucht");
+        if (HasFatalFailure()) return;
         Clip& button = handOverButton();
         walkUntil(kRight, [&] { return button.currentLabel() == "erscheint"; }, 600, "the hand-over button");
     }

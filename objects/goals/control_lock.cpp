@@ -106,6 +106,7 @@ void InteractionZone::finish() {
     removePointerHandler(PointerType::Press, keys_.press);
     if (auto b = button_.lock()) b->removePointerHandler(PointerType::Tap, keys_.tap);
     button_.reset();
+    onFinish();
 }
 
 void registerLockClasses(ClassRegistry& reg) {

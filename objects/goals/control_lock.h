@@ -48,6 +48,8 @@ public:
 protected:
     // Extra work of frame 1, after the zone has stopped and before it registers.
     virtual void onStart(Clip& /*root*/) {}
+    // Extra work of frame 2, after the zone has removed its three registrations.
+    virtual void onFinish() {}
     // The zone's own test, each tick (after the standby rule).
     virtual void test(Clip& root) = 0;
     // The button was tapped.
