@@ -150,6 +150,24 @@ TEST_F(TutorialWalkthrough, ANewPlayerFollowsTheThirteenTipsToTheHandOver) {
     EXPECT_EQ(savedScore(), 2);
 }
 
+// Carrying before the apple's tips have come moves no tip: the wood picked up and put down on
+// the way to the chasm leaves the tips where the path put them.
+TEST_F(TutorialWalkthrough, PickingSomethingUpBeforeTheApplesTipsMovesNoTip) {
+    lookThroughTheTelescope();
+    ASSERT_FALSE(HasFatalFailure());
+    pickUp("holz");
+    ASSERT_FALSE(HasFatalFailure());
+    const int tip = at("tutorial").currentFrame();
+    const std::string chart = state("tutorialchart");
+    EXPECT_LT(tip, 10);
+    tick(10);
+    putDown("holz");
+    ASSERT_FALSE(HasFatalFailure());
+    tick(10);
+    EXPECT_EQ(at("tutorial").currentFrame(), tip);
+    EXPECT_EQ(state("tutorialchart"), chart);
+}
+
 // A player who walks past the telescope meets the barrier with the tips long past the look's.
 // The way on stays open to them: a look that ends opens the barrier whichever tip shows.
 TEST_F(TutorialWalkthrough, APlayerWhoSkippedTheTelescopeComesBackAndTheLookStillOpensTheWay) {
