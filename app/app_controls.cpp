@@ -1,5 +1,6 @@
 #include "app/app_controls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -90,7 +91,14 @@ bool KeyControls::hold(const std::string& source, std::optional<Control> c, bool
         return true;
     }
     // Escape acts once per press; a key the system repeats is one press.
-    if (*c == Control::Menu && !held_.count(source)) menuPending_ = true;
+    if (!held_.count(source)) {
+        if (*c == Control::Menu) menuPending_ = true;
+        if (*c == Control::Use || *c == Control::Jump) focusTap_ = true;
+        if (*c == Control::Left) moves_.push_back({-1, 0});
+        if (*c == Control::Right) moves_.push_back({1, 0});
+        if (*c == Control::Up) moves_.push_back({0, -1});
+        if (*c == Control::Down) moves_.push_back({0, 1});
+    }
     held_[source] = *c;
     return true;
 }
@@ -190,7 +198,156 @@ bool KeyControls::tapMenu(Stage& stage, Clip* level, Clip* shell) {
     return true;
 }
 
+namespace {
+
+bool helpOpen(Clip* shell) {
+    Clip* help = shell ? shell->child("tutorial") : nullptr;
+    return help && help->currentFrame() >= 2 && help->currentFrame() <= 7;
+}
+
+bool hasTapHandler(const Clip& c) { return c.hasPointerHandlers(PointerType::Tap); }
+
+void collectFocusables(Stage& stage, Clip& c, Clip* level, std::vector<Clip*>& out) {
+    if (!c.visible() || &c == level) return;
+    if (hasTapHandler(c)) {
+        std::vector<Clip*> buttons;
+        for (const ClipPtr& k : c.children())
+            if (k->visible() && k->name().find("btn") != std::string::npos && KeyControls::pointOn(stage, *k))
+                buttons.push_back(k.get());
+        if (!buttons.empty()) {
+            out.insert(out.end(), buttons.begin(), buttons.end());
+        } else if (KeyControls::pointOn(stage, c)) {
+            out.push_back(&c);
+        }
+    }
+    for (const ClipPtr& k : c.children()) collectFocusables(stage, *k, level, out);
+}
+
+Point middle(const Clip& c) {
+    Rect b = c.stageBounds();
+    return {b.x + b.w / 2, b.y + b.h / 2};
+}
+
+}  // namespace
+
+bool KeyControls::focusMode(Clip* level, Clip* shell) {
+    if (!shell) return false;
+    if (!level) return true;
+    Clip* menu = shell->child("home_btn");
+    return helpOpen(shell) || (menu && menu->currentFrame() == 90);
+}
+
+std::vector<Clip*> KeyControls::focusables(Stage& stage, Clip& shell, Clip* level) {
+    std::vector<Clip*> out;
+    collectFocusables(stage, shell, level, out);
+    // A button inside another found button is the one a finger means.
+    std::vector<Clip*> kept;
+    for (Clip* c : out) {
+        bool inner = false;
+        for (Clip* o : out)
+            if (o != c && c->contains(o)) inner = true;
+        bool seen = false;
+        for (Clip* k : kept) seen = seen || k == c;
+        if (!inner && !seen) kept.push_back(c);
+    }
+    // Reading order: rows from the top, each from the left.
+    std::stable_sort(kept.begin(), kept.end(), [](Clip* a, Clip* b) {
+        Point pa = middle(*a), pb = middle(*b);
+        if (std::abs(pa.y - pb.y) > 40) return pa.y < pb.y;
+        return pa.x < pb.x;
+    });
+    return kept;
+}
+
+Clip* KeyControls::focused() const {
+    auto f = focus_.lock();
+    return f && f->alive() ? f.get() : nullptr;
+}
+
+void KeyControls::showRing(Stage& stage, Clip* on) {
+    if (!on) {
+        if (ring_) ring_->setVisible(false);
+        return;
+    }
+    if (!ring_) {
+        ringMovie_ = std::make_shared<Movie>();
+        ringMovie_->file = "focus";
+        auto s = std::make_shared<Symbol>();
+        s->name = "focus";
+        s->movie = ringMovie_.get();
+        Art glow;
+        glow.kind = ArtKind::Rect;
+        glow.box = {0, 0, 1, 1};
+        glow.color = "#ffd27a70";
+        glow.radius = 0.1;
+        s->art = {glow};
+        ringMovie_->symbols["focus"] = s;
+        ringMovie_->rootSymbol = "focus";
+        ring_ = stage.instantiate(*s, "keyfocus");
+        ring_->setInput(false);
+    }
+    // Always on top, and never in the way of a press.
+    if (ring_->parent() != &stage.root() || stage.root().childIndex(ring_.get()) + 1 != static_cast<int>(stage.root().numChildren()))
+        stage.root().addChild(ring_);
+    Rect b = on->stageBounds();
+    ring_->setPosition(b.x - 6, b.y - 6);
+    ring_->setScaleX(b.w + 12);
+    ring_->setScaleY(b.h + 12);
+    ring_->setVisible(true);
+}
+
+void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
+    std::vector<Clip*> all = focusables(stage, shell, level);
+    Clip* now = focused();
+    bool known = false;
+    for (Clip* c : all) known = known || c == now;
+    bool asked = !moves_.empty() || focusTap_;
+    if (!known) {
+        // The screen changed under the focus: it goes to the first button once a key asks.
+        now = nullptr;
+        focus_.reset();
+    }
+    if (!now && asked && !all.empty()) {
+        now = all.front();
+        moves_.clear();   // the first press only shows where the focus is
+        focusTap_ = false;
+    }
+    for (auto [dx, dy] : moves_) {
+        if (!now) break;
+        Point from = middle(*now);
+        Clip* best = nullptr;
+        double bestScore = 0;
+        for (Clip* c : all) {
+            if (c == now) continue;
+            Point p = middle(*c);
+            double along = (p.x - from.x) * dx + (p.y - from.y) * dy;
+            double across = std::abs((p.x - from.x) * dy - (p.y - from.y) * dx);
+            if (along <= 1) continue;
+            double score = along + 2 * across;
+            if (!best || score < bestScore) best = c, bestScore = score;
+        }
+        if (best) now = best;
+    }
+    moves_.clear();
+    focus_ = now ? now->ref() : ClipRef();
+    if (focusTap_ && now && !stage.pointerIsDown())
+        if (auto p = pointOn(stage, *now)) {
+            stage.pointerDown(p->x, p->y);
+            stage.pointerUp(p->x, p->y);
+        }
+    focusTap_ = false;
+    showRing(stage, focused());
+}
+
 void KeyControls::apply(Stage& stage, Clip* level, Clip* shell) {
+    if (focusMode(level, shell) && !menuPending_) {
+        lift(stage);
+        applyFocus(stage, level, *shell);
+        return;
+    }
+    moves_.clear();
+    focusTap_ = false;
+    showRing(stage, nullptr);
     if (menuPending_) {
         menuPending_ = false;
         if (finger_ == Finger::None && stage.pointerIsDown()) return;   // someone else holds the pointer

@@ -7,6 +7,8 @@
 // object's touch area), Escape taps the in-level menu's button. Whatever hides or locks those
 // controls for a finger hides and locks them for the keys too. Applied between ticks.
 #include <map>
+#include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -48,6 +50,16 @@ public:
     // A stage point where a press reaches `target` (the hit test lands in it), if any.
     static std::optional<Point> pointOn(Stage& stage, Clip& target);
 
+    // On the shell's screens (and over a level while its menu or help is open) the keys move a
+    // visible focus among the buttons a finger could tap there instead: the arrows / d-pad move
+    // it to the nearest button that way, Enter / E / Space / A tap it. The buttons are the clips
+    // the shell taps on (a clip with a tap handler, or its `..._btn` children when it tells its
+    // buttons apart itself) that a press at some point of them would reach.
+    static std::vector<Clip*> focusables(Stage& stage, Clip& shell, Clip* level);
+    // Whether the keys move the focus now rather than play the level.
+    static bool focusMode(Clip* level, Clip* shell);
+    Clip* focused() const;
+
     // The direction held (-1, 0, 1 per axis): keys and d-pad, else the stick past its dead zone.
     int dirX() const;
     int dirY() const;
@@ -61,6 +73,8 @@ private:
     void lift(Stage& stage);
     void press(Stage& stage, Point p, Finger f);
     bool tapMenu(Stage& stage, Clip* level, Clip* shell);
+    void applyFocus(Stage& stage, Clip* level, Clip& shell);
+    void showRing(Stage& stage, Clip* on);
 
     std::map<std::string, Control> held_;   // source ("key:left", "pad:dpup") -> control
     double stickX_ = 0, stickY_ = 0;
@@ -71,6 +85,12 @@ private:
     ClipRef target_;    // what the use finger pressed
     static constexpr int kRestAfterStick = 2;
     int resting_ = 0;   // ticks the finger waits after leaving the stick
+    // Focus moves and taps asked for since the last apply (key presses, not holds).
+    std::vector<std::pair<int, int>> moves_;
+    bool focusTap_ = false;
+    ClipRef focus_;
+    std::shared_ptr<Movie> ringMovie_;
+    ClipPtr ring_;
 };
 
 }  // namespace wm

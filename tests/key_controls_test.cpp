@@ -359,3 +359,108 @@ INSTANTIATE_TEST_SUITE_P(KeysAndPad, HandsWalkthrough, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "Keyboard" : "Gamepad"; });
 
 }  // namespace
+
+namespace {
+
+// The shell's screens by keyboard: a visible focus on the buttons a finger could tap.
+class KeysOnTheScreens : public LevelRoutes {
+protected:
+    void press(const std::string& control) {
+        button(true, control);
+        tick();
+        button(false, control);
+        tick();
+    }
+    // A key by its own name, down and up.
+    void pressKey(const std::string& name) {
+        ReplayEvent ev;
+        ev.kind = ReplayEvent::Kind::KeyDown;
+        ev.name = name;
+        game->handle(ev);
+        tick();
+        ev.kind = ReplayEvent::Kind::KeyUp;
+        game->handle(ev);
+        tick();
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (Clip* c : KeyControls::focusables(stage(), shell(), game->currentLevel())) out.push_back(c->name());
+        return out;
+    }
+    std::string focused() {
+        Clip* f = game->controls().focused();
+        return f ? f->name() : "";
+    }
+};
+
+TEST_F(KeysOnTheScreens, TheFocusGoesRoundEachScreensButtonsAndEnterPressesIt) {
+    hands = Hands::Keys;
+    boot();
+    until([&] { return shellRestsOn(121); }, 200, "the story");
+    EXPECT_EQ(names(), std::vector<std::string>{"tatsch"});
+    EXPECT_EQ(focused(), "") << "no focus shows until a key asks for it";
+    press("use");
+    EXPECT_EQ(focused(), "tatsch") << "the first press shows the focus and presses nothing";
+    EXPECT_TRUE(shellRestsOn(121));
+    press("use");
+    until([&] { return shellRestsOn(322); }, 400, "the main menu");
+    // The title and the social panel below it.
+    EXPECT_EQ(names(), (std::vector<std::string>{"interact", "social"}));
+    press("down");
+    EXPECT_EQ(focused(), "interact");
+    press("down");
+    EXPECT_EQ(focused(), "social");
+    press("up");
+    EXPECT_EQ(focused(), "interact");
+    press("up");
+    EXPECT_EQ(focused(), "interact") << "nothing above the title";
+    pressKey("return");
+    until([&] { return shellRestsOn(401); }, 400, "the map");
+    tick(60);
+    EXPECT_EQ(names(), std::vector<std::string>{"tutorial_btn"});
+    press("use");
+    press("use");
+    levelName = "tutorial";
+    until([&] { return shell().clipRef("tutorial_mc") != nullptr; }, 600, "the flight into the tutorial");
+    until([&] { return controlsFree(); }, 900, "the intro flight to hand over the controls");
+    // The help the tutorial opens: its page buttons take the keys; Enter turns the page.
+    Clip& help = *find("tutorial");
+    ASSERT_EQ(help.currentFrame(), 2);
+    std::vector<std::string> page = names();
+    EXPECT_NE(std::find(page.begin(), page.end(), "weiter_btn"), page.end());
+    EXPECT_NE(std::find(page.begin(), page.end(), "close_btn"), page.end());
+    closeHelp();
+    // Over the level the arrows steer until Escape opens the menu.
+    Clip& menu = *find("home_btn");
+    until([&] { return menu.currentFrame() == 1; }, 100, "the menu button");
+    press("right");
+    tick(3);
+    EXPECT_EQ(focused(), "") << "the arrows walked";
+    press("menu");
+    until([&] { return menu.currentFrame() == 90; }, 120, "the menu to open");
+    EXPECT_EQ(names(), (std::vector<std::string>{"menu_btn", "map_btn", "back_btn", "help_btn"}));
+    press("down");
+    EXPECT_EQ(focused(), "menu_btn");
+    EXPECT_TRUE(find("keyfocus") == nullptr) << "the focus lies above the shell, on the stage";
+    double y0 = chara().y();
+    // The map button, pressed with Enter, leaves the level for the map.
+    // One row along the top: the menu button, then the map, back and help buttons.
+    press("right");
+    EXPECT_EQ(focused(), "map_btn");
+    // The focus shows: a glow over the button, above everything, taking no presses.
+    Clip* glow = stage().root().child("keyfocus");
+    ASSERT_NE(glow, nullptr);
+    EXPECT_TRUE(glow->visible());
+    EXPECT_FALSE(glow->takesInput());
+    Rect g = glow->stageBounds(), b = find("home_btn/map_btn")->stageBounds();
+    EXPECT_TRUE(g.x < b.x && g.y < b.y && g.x + g.w > b.x + b.w && g.y + g.h > b.y + b.h);
+    press("right");
+    EXPECT_EQ(focused(), "back_btn");
+    press("left");
+    ASSERT_EQ(focused(), "map_btn");
+    EXPECT_EQ(chara().y(), y0) << "the arrows on the menu do not walk";
+    pressKey("return");
+    until([&] { return shellRestsOn(401); }, 600, "the map again");
+}
+
+}  // namespace
