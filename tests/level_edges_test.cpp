@@ -33,8 +33,8 @@ const Edges kLevels[] = {
     {"tutorial", 0, tutorial_layout::kStartX, tutorial_layout::kStartY, {0, 480, 3300, 690}},
     {"mountains1", 2, mountains1_layout::kStartX, mountains1_layout::kStartY, {80, 455, 3350, 750}},
     {"map3", 3, map3_layout::kStartX, map3_layout::kStartY, {80, 455, 3990, 750}},
-    {"map4", 4, 0, 0, {-300, -130, 5200, 170}},
-    {"map5", 5, 0, 0, {-300, -130, 5400, 170}},
+    {"map4", 4, 0, 0, {-300, -130, 6850, 170}},
+    {"map5", 5, 0, 0, {-300, -130, 5750, 170}},
 };
 
 // How far past the walkable ground the character may get while a wall pushes it back: the

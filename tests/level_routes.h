@@ -52,7 +52,21 @@ namespace map4_layout {
 // The fire's feeding zone (x 1760-2040, y -80..80); the cleft and the middle of the bridge's deck.
 constexpr double kFireZoneX = 1800, kFireZoneY = 0;
 constexpr double kCleftLeft = 2130, kCleftRight = 2890, kDeckY = 15;
+// Beyond the bridge everything lies on one lane (y -20..90): the pickaxe, two passes shut by
+// boulders, two clefts crossed on the firs felled at their lips.
+constexpr double kLaneY = 35;
+constexpr double kFirstCleftRight = 4480, kSecondCleftRight = 6030;
+constexpr double kRecipientX = 6600;
 }  // namespace map4_layout
+
+namespace map5_layout {
+// The low lane (y >= 120) is out of the wolves' sight; the pass the boulder shuts runs along it
+// (x 2320-2600), and so does the fallen poplar's trunk over the gorge (x 4150-4930).
+constexpr double kLowLaneY = 140;
+constexpr double kPassRight = 2600, kClimbX = 2660;
+constexpr double kGorgeLeft = 4150, kGorgeRight = 4930;
+constexpr double kRecipientX = 5500;
+}  // namespace map5_layout
 
 class LevelRoutes : public LevelWalk {
 protected:
@@ -296,13 +310,99 @@ protected:
         walkUntil(kRight, [&] { return x() >= kCleftRight + 100 || fell(); }, 2000, "the far side of the cleft");
         ASSERT_FALSE(fell()) << "fell at (" << x() << ", " << y() << ")";
     }
+    // ---- the pickaxe's obstacles ----
+
+    Clip& obstacle(const std::string& name) { return at("appcam/app/" + name); }
+    Clip& strikeButton(const std::string& name) { return at("appcam/app/" + name + "/interact/interaktion"); }
+    // The obstacle's zone offers a strike: its button shows and the zone is not hidden by a
+    // strike or a shake still going on.
+    bool strikeOffered(const std::string& name) {
+        return strikeButton(name).currentLabel() == "erscheint" && at("appcam/app/" + name + "/interact").visible();
+    }
+    // One blow: waits for the strike button, taps it and waits until the swing has given the
+    // controls back.
+    void strike(const std::string& name) {
+        until([&] { return strikeOffered(name); }, 300, "the strike button of " + name);
+        tap(strikeButton(name));
+        until([&] { return !controlsFree(); }, 10, "the swing at " + name);
+        until([&] { return controlsFree(); }, 100, "the swing at " + name + " to end");
+    }
+    // Stands at the spot the obstacle's zone offers a strike from (the zone's origin; the
+    // button shows a little before it).
+    bool standsToStrike(const std::string& name) {
+        const double spot = obstacle(name).x() + at("appcam/app/" + name + "/interact").x();
+        return strikeOffered(name) && x() >= spot - 20;
+    }
+    // Walks right along the lane up to the obstacle (the pickaxe in the hands).
+    void walkUpTo(const std::string& name) {
+        walkUntil(kRight, [&] { return standsToStrike(name) || fell(); }, 2000, "the strike spot of " + name);
+        ASSERT_FALSE(fell()) << "fell on the way to " << name << " at (" << x() << ", " << y() << ")";
+    }
+    // Four blows split the boulder, whose walls go; the messenger puts the pickaxe down as it
+    // splits and picks it up again.
+    void breakTheRock(const std::string& name) {
+        for (int blow = 1; blow <= 4; ++blow) {
+            strike(name);
+            if (HasFatalFailure()) return;
+        }
+        until([&] { return obstacle(name).num("stadium") == 5; }, 10, name + " to split");
+        until([&] { return carryable("hacke").currentFrame() == 2; }, 60, "the pickaxe to lie beside the split rock");
+        EXPECT_EQ(state("charatraegt"), "nichts");
+        pickUp("hacke", wrapper("hacke").x() > x() ? -60 : 60);
+    }
+    // Three blows fell the tree across its chasm; the pickaxe stays in the hands.
+    void fellTheTree(const std::string& name) {
+        for (int blow = 1; blow <= 3; ++blow) {
+            strike(name);
+            if (HasFatalFailure()) return;
+        }
+        until([&] { return obstacle(name).currentLabel() == "gefallen"; }, 200, name + " to fall");
+        EXPECT_EQ(state("charatraegt"), "apfelgelb");
+    }
+    // Walks along the lane over a felled tree's trunk until it stands at `beyond`.
+    void crossOnTheTrunk(double laneY, double beyond) {
+        walkAlong(false, laneY);
+        walkUntil(kRight, [&] { return x() >= beyond || fell(); }, 2000, "the far end of the trunk");
+        ASSERT_FALSE(fell()) << "fell off the trunk at (" << x() << ", " << y() << ")";
+    }
+
+    // From just past the ice bridge: the pickaxe, the first pass, the first cleft, the second
+    // pass, the second cleft; then the pickaxe is put down (the hand-over wants empty hands) and
+    // the way goes on to the recipient.
+    void map4BeyondTheBridge() {
+        using namespace map4_layout;
+        pickUp("hacke");
+        if (HasFatalFailure()) return;
+        walkAlong(false, kLaneY);
+        const struct {
+            const char* rock;
+            const char* tree;
+            double cleftRight;
+        } stretches[] = {{"fels1", "baum_faellen1", kFirstCleftRight}, {"fels2", "baum_faellen2", kSecondCleftRight}};
+        for (const auto& stretch : stretches) {
+            walkUpTo(stretch.rock);
+            if (HasFatalFailure()) return;
+            breakTheRock(stretch.rock);
+            if (HasFatalFailure()) return;
+            walkAlong(false, kLaneY);
+            walkUpTo(stretch.tree);
+            if (HasFatalFailure()) return;
+            fellTheTree(stretch.tree);
+            if (HasFatalFailure()) return;
+            crossOnTheTrunk(kLaneY, stretch.cleftRight + 100);
+            if (HasFatalFailure()) return;
+        }
+        putDown("hacke");
+        if (HasFatalFailure()) return;
+        walkUntil(kRight, [&] { return x() >= kRecipientX - 150 || fell(); }, 2000, "the recipient");
+        ASSERT_FALSE(fell()) << "fell at (" << x() << ", " << y() << ")";
+    }
     void map4Route() {
         mendTheIceBridge();
         if (HasFatalFailure()) return;
         crossTheIceBridge();
         if (HasFatalFailure()) return;
-        walkUntil(kRight, [&] { return x() >= 4850 || fell(); }, 2000, "the recipient");
-        ASSERT_FALSE(fell()) << "fell at (" << x() << ", " << y() << ")";
+        map4BeyondTheBridge();
     }
 
     // ---- the watchers' land: out of both wolves' sight ----
@@ -314,11 +414,26 @@ protected:
         walkUntil(s, [&] { return done() || caught(); }, 2000, what);
         ASSERT_FALSE(caught()) << "seen on the way to " << what << " at (" << x() << ", " << y() << ")";
     }
-    void map5Route() {
+    // Along the low lane with the pickaxe, into the pass the boulder shuts, the boulder split, and
+    // on through the pass.
+    void map5ThroughThePass() {
+        using namespace map5_layout;
         // Down into the low lane, below the first wolf's sight whichever way it looks.
         sneak(kDown, [&] { return y() >= 120; }, "the low lane");
         if (HasFatalFailure()) return;
-        sneak(kRight, [&] { return x() >= 2600; }, "the second wolf's approach");
+        pickUp("hacke");
+        if (HasFatalFailure()) return;
+        walkAlong(false, kLowLaneY);
+        sneak(kRight, [&] { return standsToStrike("fels"); }, "the boulder in the pass");
+        if (HasFatalFailure()) return;
+        breakTheRock("fels");
+        if (HasFatalFailure()) return;
+        walkAlong(false, kLowLaneY);
+        sneak(kRight, [&] { return x() >= kClimbX; }, "the end of the pass");
+    }
+    void map5Route() {
+        using namespace map5_layout;
+        map5ThroughThePass();
         if (HasFatalFailure()) return;
         // The second wolf also watches the low lane far to its left: climb, pass that stretch in
         // the upper lane and drop back down in the gap before its own sight begins.
@@ -328,7 +443,17 @@ protected:
         if (HasFatalFailure()) return;
         sneak(kDown, [&] { return y() >= 120; }, "the low lane again");
         if (HasFatalFailure()) return;
-        sneak(kRight, [&] { return x() >= 4950; }, "the recipient");
+        // Under the second wolf's sight, low, to the poplar at the gorge; felled, over its trunk.
+        walkAlong(false, kLowLaneY);
+        sneak(kRight, [&] { return standsToStrike("baum_faellen"); }, "the poplar at the gorge");
+        if (HasFatalFailure()) return;
+        fellTheTree("baum_faellen");
+        if (HasFatalFailure()) return;
+        crossOnTheTrunk(kLowLaneY, kGorgeRight + 100);
+        if (HasFatalFailure()) return;
+        putDown("hacke");
+        if (HasFatalFailure()) return;
+        sneak(kRight, [&] { return x() >= kRecipientX - 200; }, "the recipient");
     }
 
     // The way through the named level, as the player finds it on the map.

@@ -1,8 +1,12 @@
 // The watchers' land played through the real game with the pointer only: the messenger keeps out
-// of both wolves' sight on the way to the recipient and hands over the letter; walking into a
-// wolf's sight gets it caught, and the continue button puts it back on its respawn point.
+// of both wolves' sight on the way to the recipient, splits the boulder in the pass and fells the
+// poplar across the last gorge with the pickaxe, and hands over the letter; walking into a wolf's
+// sight gets it caught, and the continue button puts it back on its respawn point. Without the
+// pickaxe the pass stays shut; split, it stays open after a capture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -15,6 +19,7 @@ using wm::testing::kDown;
 using wm::testing::kRight;
 using wm::testing::kUp;
 using wm::testing::Stick;
+namespace map5_layout = wm::testing::map5_layout;
 
 class Map5Walkthrough : public wm::testing::LevelRoutes {
 protected:
@@ -74,6 +79,52 @@ TEST_F(Map5Walkthrough, CaughtInSightComesBackOnTheRespawnPoint) {
 
     // And the messenger walks on from there.
     walkUntil(kUp, [&] { return y() <= 100; }, 100, "a step up from the respawn point");
+}
+
+// The old way along the low lane ends at the boulder in the pass: without the pickaxe the
+// messenger gets no further, unseen.
+TEST_F(Map5Walkthrough, WithoutThePickaxeTheBoulderShutsThePass) {
+    constexpr double kPassLeft = 2320;
+    sneak(kDown, [&] { return y() >= 120; }, "the low lane");
+    ASSERT_FALSE(HasFatalFailure());
+    walkAlong(false, map5_layout::kLowLaneY);
+    double farthest = x();
+    pressStick(kRight);
+    for (int i = 0; i < 700 && !caught(); ++i) {
+        tick();
+        farthest = std::max(farthest, x());
+    }
+    releaseStick(kRight);
+    EXPECT_FALSE(caught());
+    EXPECT_LT(farthest, kPassLeft + 60) << "got into the pass";
+    EXPECT_EQ(strikeButton("fels").currentLabel(), "verschwindet");
+    EXPECT_EQ(obstacle("fels").num("stadium"), 1);
+}
+
+// Caught with the pickaxe past the split boulder: the messenger comes back on the respawn point
+// beyond the pass, the pickaxe lies where it was caught, and the pass stays open.
+TEST_F(Map5Walkthrough, TheSplitBoulderStaysSplitAfterACapture) {
+    map5ThroughThePass();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(state("charatraegt"), "apfelgelb");
+    // Into the second wolf's sight over the low lane, and wait there until it looks this way.
+    walkUntil(kRight, [&] { return caught() || x() >= 2900; }, 400, "the second wolf's low sight");
+    until([&] { return caught(); }, 700, "the second wolf to look this way");
+    const double caughtX = x();
+    until([&] { return !capture().isPlaying() && capture().currentFrame() > 1; }, 300, "the continue button");
+    tap(weiter());
+    until([&] { return controlsFree(); }, 200, "the controls to come back");
+    EXPECT_DOUBLE_EQ(x(), 2700);
+    EXPECT_DOUBLE_EQ(y(), 130);
+    EXPECT_EQ(obstacle("fels").num("stadium"), 5);
+    for (const char* wall : {"wand_o", "wand_u", "wand_l", "wand_r"})
+        EXPECT_GT(at("appcam/app/" + std::string(wall)).y(), 4000) << wall;
+    until([&] { return carryable("hacke").currentFrame() == 2; }, 60, "the pickaxe to lie");
+    EXPECT_NEAR(std::abs(wrapper("hacke").x() - caughtX), 30, 12) << "beside the spot of the capture";
+    // Back through the open pass.
+    walkAlong(true, 2200);
+    EXPECT_LT(x(), 2210);
+    EXPECT_FALSE(caught());
 }
 
 }  // namespace
