@@ -49,10 +49,15 @@ void collectUseTargets(Stage& stage, Clip& c, Point from, Clip*& best, double& b
     if (!c.visible()) return;
     for (const ClipPtr& k : c.children()) {
         Clip* candidate = nullptr;
-        if (k->name() == "interaktion" && k->currentLabel() == "erscheint") {
+        if (k->name() == "interaktion") {
             // A lying object's button only says it is in reach; the touch area takes the tap.
             Clip* touch = c.child("objekttouch");
-            candidate = touch ? (labelIs(&c, "objektzustand", "wirdgetragen") ? nullptr : touch) : k.get();
+            if (k->currentLabel() == "erscheint")
+                candidate = touch ? (labelIs(&c, "objektzustand", "wirdgetragen") ? nullptr : touch) : k.get();
+        } else if (k->visible() && k->hasPointerHandlers(PointerType::Tap)) {
+            // Whatever else of the level waits for a tap: the telescope's view (a tap ends the
+            // look), the game-over card's button, a capture's button.
+            candidate = k.get();
         }
         if (candidate) {
             if (auto p = KeyControls::pointOn(stage, *candidate)) {

@@ -260,6 +260,18 @@ TEST_F(KeysDuringTheIntro, HiddenControlsTakeNoKeysAndAHeldKeyTakesTheStickWhenT
     tick(3);
 }
 
+TEST_F(KeysInALevel, TheUseKeyLooksThroughTheTelescopeAndEndsTheLook) {
+    startALook();
+    ASSERT_FALSE(HasFatalFailure());
+    tick(70);
+    key(true, "e");
+    tick(2);
+    key(false, "e");
+    tick();
+    EXPECT_EQ(state("durchfernrohrkucken"), "nein") << "the use key ends the look";
+    until([&] { return at("fernrohr_controlverbot").currentLabel() == "aus"; }, 100, "the view to open out");
+}
+
 TEST_F(KeysInALevel, TheUseKeyPicksUpTheObjectInReachAndPutsTheCarriedOneDown) {
     // Nothing in reach: the use key presses nothing.
     key(true, "e");
