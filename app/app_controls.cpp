@@ -235,11 +235,16 @@ Point middle(const Clip& c) {
 
 }  // namespace
 
-bool KeyControls::focusMode(Clip* level, Clip* shell) {
+bool KeyControls::focusMode(Stage& stage, Clip* level, Clip* shell) {
     if (!shell) return false;
     if (!level) return true;
     Clip* menu = shell->child("home_btn");
-    return helpOpen(shell) || (menu && menu->currentFrame() == 90);
+    if (helpOpen(shell) || (menu && menu->currentFrame() == 90)) return true;
+    // Over a level, any button of the shell's besides the closed menu (the success screen's)
+    // takes the keys from the level.
+    for (Clip* c : focusables(stage, *shell, level))
+        if (!menu || !menu->contains(c)) return true;
+    return false;
 }
 
 std::vector<Clip*> KeyControls::focusables(Stage& stage, Clip& shell, Clip* level) {
@@ -345,7 +350,7 @@ void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
 }
 
 void KeyControls::apply(Stage& stage, Clip* level, Clip* shell) {
-    if (focusMode(level, shell) && !menuPending_) {
+    if (focusMode(stage, level, shell) && !menuPending_) {
         lift(stage);
         applyFocus(stage, level, *shell);
         return;

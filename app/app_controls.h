@@ -57,7 +57,7 @@ public:
     // buttons apart itself) that a press at some point of them would reach.
     static std::vector<Clip*> focusables(Stage& stage, Clip& shell, Clip* level);
     // Whether the keys move the focus now rather than play the level.
-    static bool focusMode(Clip* level, Clip* shell);
+    static bool focusMode(Stage& stage, Clip* level, Clip* shell);
     Clip* focused() const;
 
     // The direction held (-1, 0, 1 per axis): keys and d-pad, else the stick past its dead zone.

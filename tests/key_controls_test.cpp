@@ -476,3 +476,61 @@ TEST_F(KeysOnTheScreens, TheFocusGoesRoundEachScreensButtonsAndEnterPressesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+class KeysFromTheMap : public KeysOnTheScreens {};
+
+// The keyboard alone from the story to the tutorial's success screen and back to the map.
+TEST_F(KeysFromTheMap, TheTutorialChosenOnTheMapWonAndLeftByKeyboard) {
+    hands = Hands::Keys;
+    boot();
+    until([&] { return shellRestsOn(121); }, 200, "the story");
+    press("use");
+    press("use");
+    until([&] { return shellRestsOn(322); }, 400, "the main menu");
+    press("use");
+    press("use");
+    until([&] { return shellRestsOn(401); }, 400, "the map");
+    until([&] { return names() == std::vector<std::string>{"tutorial_btn"}; }, 100, "the map's level button");
+    press("use");
+    EXPECT_EQ(focused(), "tutorial_btn");
+    pressKey("return");
+    levelName = "tutorial";
+    until([&] { return shell().clipRef("tutorial_mc") != nullptr; }, 600, "the flight into the tutorial");
+    until([&] { return controlsFree(); }, 900, "the intro flight to hand over the controls");
+    closeHelp();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The tutorial's way, every tap of it made with the use key.
+    startALook();
+    ASSERT_FALSE(HasFatalFailure());
+    tick(70);
+    press("use");
+    until([&] { return at("fernrohr_controlverbot").currentLabel() == "aus"; }, 100, "the view to open out");
+    jumpTheChasm();
+    ASSERT_FALSE(HasFatalFailure());
+    pickUp("frucht");
+    ASSERT_FALSE(HasFatalFailure());
+    putDown("frucht");
+    ASSERT_FALSE(HasFatalFailure());
+    Clip& handOver = handOverButton();
+    walkUntil(kRight, [&] { return handOver.currentLabel() == "erscheint"; }, 600, "the hand-over button");
+    deliver();
+    until([&] { return savedScore() == 2; }, 60, "the progress to be saved");
+
+    // The success screen's map button, reached by the focus.
+    Clip& screen = *find("success");
+    until([&] { return screen.isPlaying(); }, 300, "the success screen");
+    until([&] {
+        auto n = names();
+        return std::find(n.begin(), n.end(), "map_btn2") != n.end();
+    }, 600, "the success screen's map button");
+    for (int i = 0; i < 6 && focused() != "map_btn2"; ++i) press("down");
+    ASSERT_EQ(focused(), "map_btn2");
+    pressKey("return");
+    until([&] { return shellRestsOn(401); }, 600, "the map after the level");
+    EXPECT_EQ(complaints(), std::vector<std::string>{});
+}
+
+}  // namespace
