@@ -119,6 +119,16 @@ public:
     int screenHeight() const override { return 720; }
 };
 
+// No picture of the game needs XML entities, and expanding them is how an entity bomb grows to
+// gigabytes; such a file is turned away before the XML reader sees it.
+std::string svgBodyProblem(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (text.str().find("<!ENTITY") != std::string::npos) return "declares XML entities";
+    return svgLoadProblem(p.string());
+}
+
 std::string symbolAt(const std::string& origin, const std::string& file, const std::string& name) {
     std::string f = origin == file ? origin : origin + " (imported by " + file + ")";
     return f + ": symbol " + name + ": ";
@@ -199,7 +209,7 @@ private:
                     std::error_code ec;
                     const fs::path p = fs::path(dir_) / art.file;
                     // A missing or foreign file is already the loader's to report.
-                    if (fs::is_regular_file(p, ec)) it->second = svgLoadProblem(p.string());
+                    if (fs::is_regular_file(p, ec)) it->second = svgBodyProblem(p);
                 }
                 if (!it->second.empty())
                     add(cf.origin.at(name) + ": symbol " + name + ": art #" + std::to_string(i + 1) + ": svg: `" +

@@ -197,7 +197,11 @@ void SdlSound::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stopping_ || !decodeQueue_.empty(); });
-        if (stopping_) return;
+        if (stopping_) {
+            // SDL keeps this thread's error text (a failed decode sets it) until told to let go.
+            SDL_TLSCleanup();
+            return;
+        }
         ChannelId id = decodeQueue_.front();
         decodeQueue_.pop_front();
         auto it = channels_.find(id);

@@ -1,0 +1,211 @@
+// wendmoor-soak [--seed N] [--events N] [--level NAME] [--frame-every N]: plays the headless game
+// with seeded random input (taps, drags, moves, back, deactivate and activate), mostly on the
+// buttons that are showing so that it gets through the menus into the levels, and reports the
+// longest tick and how much memory grew. A crash ends the process (under the sanitizers with a
+// report); a tick that does not return within 10 s aborts it as a hang. Exit 0 when clean.
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_runner.h"
+#include "runtime/headless/png_frame.h"
+
+namespace {
+
+using namespace wm;
+
+constexpr double kStageW = 1280, kStageH = 720;
+constexpr double kHangSeconds = 10;
+
+long residentKb() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * 4;
+}
+
+bool shownAll(const Clip* c) {
+    for (; c; c = c->parent())
+        if (!c->visible() || !c->takesInput()) return false;
+    return true;
+}
+
+// The centres of the visible clips that answer a tap or a press, on the stage.
+void buttons(const Clip& c, std::vector<Point>& out) {
+    if (!c.visible() || !c.takesInput()) return;
+    if ((c.hasPointerHandlers(PointerType::Tap) || c.hasPointerHandlers(PointerType::Press) ||
+         c.hasPointerHandlers(PointerType::Release)) &&
+        shownAll(&c)) {
+        Rect b = c.stageBounds();
+        Point p{b.x + b.w / 2, b.y + b.h / 2};
+        if (p.x >= 0 && p.y >= 0 && p.x < kStageW && p.y < kStageH) out.push_back(p);
+    }
+    for (const ClipPtr& child : c.children())
+        if (child) buttons(*child, out);
+}
+
+struct Soak {
+    Game& game;
+    std::mt19937_64 rng;
+    std::atomic<long long> stepStarted{-1};   // steady-clock ms when the running step began
+    double longestMs = 0;
+    long long ticks = 0;
+
+    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
+    int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+    void step(int n) {
+        for (int i = 0; i < n; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            stepStarted = std::chrono::duration_cast<std::chrono::milliseconds>(t0.time_since_epoch()).count();
+            game.step();
+            stepStarted = -1;
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            if (ms > longestMs) longestMs = ms;
+            ++ticks;
+        }
+    }
+    void send(ReplayEvent::Kind kind, Point p = {}) {
+        ReplayEvent ev;
+        ev.kind = kind;
+        ev.x = p.x;
+        ev.y = p.y;
+        game.handle(ev);
+    }
+    Point somewhere() { return {uniform(-20, kStageW + 20), uniform(-20, kStageH + 20)}; }
+
+    // One event of the mix, with the ticks that follow it.
+    void event() {
+        using K = ReplayEvent::Kind;
+        const int roll = between(0, 99);
+        if (roll < 45) {
+            std::vector<Point> shown;
+            buttons(game.stage().root(), shown);
+            Point p = shown.empty() ? somewhere() : shown[std::uniform_int_distribution<std::size_t>(0, shown.size() - 1)(rng)];
+            send(K::Press, p);
+            step(between(0, 3));
+            send(K::Release, p);
+        } else if (roll < 65) {
+            Point p = somewhere();
+            send(K::Press, p);
+            step(between(0, 2));
+            send(K::Release, p);
+        } else if (roll < 85) {
+            // A drag: held for a while, moving, as on the joystick or when carrying.
+            Point p = somewhere();
+            send(K::Press, p);
+            for (int i = between(2, 10); i > 0; --i) {
+                p = {p.x + uniform(-80, 80), p.y + uniform(-80, 80)};
+                send(K::Move, p);
+                step(between(1, 2));
+            }
+            send(K::Release, p);
+        } else if (roll < 93) {
+            send(K::Move, somewhere());
+        } else if (roll < 97) {
+            send(K::Back);
+        } else {
+            send(K::Deactivate);
+            step(between(0, 10));
+            send(K::Activate);
+        }
+        step(between(0, 3));
+    }
+};
+
+bool whole(const std::string& s, long long& out) {
+    if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoll(s);
+    return true;
+}
+
+int soakUsage() {
+    std::fprintf(stderr, "usage: wendmoor-soak [--seed N] [--events N] [--level NAME] [--frame-every N]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    unsigned long long seed = 1;
+    long long events = 10000, frameEvery = 2000;
+    std::string level;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (i + 1 >= argc) return soakUsage();
+        std::string v = argv[++i];
+        long long n = 0;
+        bool number = whole(v, n);
+        if (a == "--seed" && number) seed = static_cast<unsigned long long>(n);
+        else if (a == "--events" && number) events = n;
+        else if (a == "--frame-every" && number && n > 0) frameEvery = n;
+        else if (a == "--level") level = v;
+        else return soakUsage();
+    }
+
+    std::string dataDir = (std::filesystem::temp_directory_path() / "wendmoor-soak-XXXXXX").string();
+    if (!mkdtemp(dataDir.data())) {
+        std::fprintf(stderr, "wendmoor-soak: cannot make a data folder\n");
+        return 1;
+    }
+    int rc = 0;
+    {
+        const std::string contentDir = WM_SOURCE_DIR "/content";
+        ClassRegistry reg;
+        registerGameClasses(reg);
+        DebugLog log;
+        HeadlessPlatform platform(contentDir, dataDir, log);
+        Services s = platform.services();
+        Game game(reg, s, contentDir);
+        game.stage().setArtHitTester(&platform.raster);
+        if (!game.start() || (!level.empty() && !game.startInLevel(level))) {
+            std::fprintf(stderr, "wendmoor-soak: could not start%s: %s\n", level.empty() ? "" : (" in " + level).c_str(),
+                         game.error().c_str());
+            return 1;
+        }
+        Soak soak{game, std::mt19937_64(seed)};
+        std::atomic<bool> done{false};
+        // The watchdog: a tick that never returns is a hang, not a slow machine.
+        std::thread watchdog([&] {
+            while (!done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                long long started = soak.stepStarted;
+                long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+                if (started >= 0 && now - started > kHangSeconds * 1000) {
+                    std::fprintf(stderr, "wendmoor-soak: seed %llu: a tick has not returned in %.0f s (hang)\n", seed,
+                                 kHangSeconds);
+                    std::abort();
+                }
+            }
+        });
+        soak.step(30);
+        const long startKb = residentKb();
+        OffscreenFrame frame(platform.raster, 640, 360);
+        for (long long e = 1; e <= events; ++e) {
+            soak.event();
+            // Drawn now and then, so the renderer meets whatever state the input made.
+            if (e % frameEvery == 0 && frame.ok()) frame.draw(game.stage().root());
+        }
+        done = true;
+        watchdog.join();
+        const long endKb = residentKb();
+        Clip* in = game.currentLevel();
+        std::printf("soak seed %llu%s: %lld events, %lld ticks, longest tick %.1f ms, memory %ld -> %ld KiB (%+ld), ends in %s\n",
+                    seed, level.empty() ? "" : (" level " + level).c_str(), events, soak.ticks, soak.longestMs, startKb,
+                    endKb, endKb - startKb, in ? in->name().c_str() : "the shell");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+    return rc;
+}
