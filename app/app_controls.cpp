@@ -306,7 +306,26 @@ void KeyControls::showRing(Stage& stage, Clip* on) {
     ring_->setVisible(true);
 }
 
+namespace {
+constexpr int kDragSteps = 10;
+constexpr double kDragDistance = 150;
+}  // namespace
+
 void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
+    if (dragStep_ >= 0) {
+        // A drag under way runs on, a step a tick, and ends with the finger lifted.
+        moves_.clear();
+        focusTap_ = false;
+        if (++dragStep_ <= kDragSteps) {
+            stage.pointerMove(dragFrom_.x + dragBy_.x * dragStep_ / kDragSteps,
+                              dragFrom_.y + dragBy_.y * dragStep_ / kDragSteps);
+        } else {
+            stage.pointerUp(dragFrom_.x + dragBy_.x, dragFrom_.y + dragBy_.y);
+            dragStep_ = -1;
+        }
+        showRing(stage, nullptr);
+        return;
+    }
     std::vector<Clip*> all = focusables(stage, shell, level);
     Clip* now = focused();
     bool known = false;
@@ -322,7 +341,9 @@ void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
         moves_.clear();   // the first press only shows where the focus is
         focusTap_ = false;
     }
-    for (auto [dx, dy] : moves_) {
+    const std::vector<std::pair<int, int>> moves = moves_;
+    moves_.clear();
+    for (auto [dx, dy] : moves) {
         if (!now) break;
         Point from = middle(*now);
         Clip* best = nullptr;
@@ -336,7 +357,33 @@ void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
             double score = along + 2 * across;
             if (!best || score < bestScore) best = c, bestScore = score;
         }
-        if (best) now = best;
+        if (best) {
+            now = best;
+            continue;
+        }
+        if (dy == 0 || stage.pointerIsDown()) continue;
+        // Nothing that way: a screen that scrolls under the finger scrolls, the way the arrow
+        // points (the finger moves the other way).
+        Clip* surface = nullptr;
+        for (Clip* c = now->parent(); c && !surface; c = c->parent())
+            if (c->hasPointerHandlers(PointerType::Press)) surface = c;
+        if (!surface) continue;
+        for (double y = 260; y <= 460 && dragStep_ < 0; y += 50)
+            for (double x = 120; x <= 1160 && dragStep_ < 0; x += 80) {
+                Clip* hit = stage.hitTest(x, y);
+                bool onButton = false;
+                for (Clip* c : all) onButton = onButton || (hit && c->contains(hit));
+                if (!hit || !surface->contains(hit) || onButton) continue;
+                dragFrom_ = {x, y};
+                dragBy_ = {0, -dy * kDragDistance};
+                dragStep_ = 0;
+                stage.pointerDown(x, y);
+            }
+        if (dragStep_ >= 0) {
+            focus_.reset();
+            showRing(stage, nullptr);
+            return;
+        }
     }
     moves_.clear();
     focus_ = now ? now->ref() : ClipRef();

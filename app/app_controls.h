@@ -88,6 +88,10 @@ private:
     // Focus moves and taps asked for since the last apply (key presses, not holds).
     std::vector<std::pair<int, int>> moves_;
     bool focusTap_ = false;
+    // A screen that scrolls under a finger (the map) is dragged a step when an arrow finds no
+    // button that way: the finger goes down on a plain stretch of it and moves.
+    int dragStep_ = -1;          // -1: no drag
+    Point dragFrom_, dragBy_;
     ClipRef focus_;
     std::shared_ptr<Movie> ringMovie_;
     ClipPtr ring_;

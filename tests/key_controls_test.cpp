@@ -481,6 +481,42 @@ namespace {
 
 class KeysFromTheMap : public KeysOnTheScreens {};
 
+// With two levels won, the map's next button lies above the screen: an arrow with no button that
+// way drags the map to its next snap point, and the next level's button takes the focus.
+TEST_F(KeysFromTheMap, AnArrowWithNoButtonThatWayScrollsTheMap) {
+    hands = Hands::Keys;
+    {
+        DebugLog quiet;
+        FileStoreService seed(folder.string(), quiet);
+        auto st = seed.open("wendmoor");
+        st->put("savedScore", 3);
+        ASSERT_TRUE(st->flush());
+    }
+    boot();
+    playToMap();
+    ASSERT_FALSE(HasFatalFailure());
+    tick(60);
+    Clip& layer = *find("map/maponly");
+    auto has = [&](const char* name) {
+        auto n = names();
+        return std::find(n.begin(), n.end(), name) != n.end();
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"tutorial_btn"});
+    press("use");
+    for (int drags = 0; !has("map3_btn"); ++drags) {
+        ASSERT_LT(drags, 5) << "the keys never brought the next level's button on the screen";
+        double y0 = layer.y();
+        // The way on lies up the map.
+        press("up");
+        until([&] { return layer.y() != y0 && !stage().pointerIsDown(); }, 60, "the drag");
+        tick(60);
+        press("use");
+    }
+    // A snap point at a time: the mountain pastures' rest, then the river woods'.
+    EXPECT_EQ(layer.y(), 1030);
+    EXPECT_EQ(focused(), "map3_btn");
+}
+
 // The keyboard alone from the story to the tutorial's success screen and back to the map.
 TEST_F(KeysFromTheMap, TheTutorialChosenOnTheMapWonAndLeftByKeyboard) {
     hands = Hands::Keys;
