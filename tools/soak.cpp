@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
         std::printf("soak seed %llu%s: %lld events, %lld ticks, longest tick %.1f ms, memory %ld -> %ld KiB (%+ld), ends in %s\n",
                     seed, level.empty() ? "" : (" level " + level).c_str(), events, soak.ticks, soak.longestMs, startKb,
                     endKb, endKb - startKb, in ? in->name().c_str() : "the shell");
+        std::fflush(stdout);   // kept even if tearing the game down then fails
     }
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
