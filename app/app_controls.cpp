@@ -186,8 +186,19 @@ void KeyControls::press(Stage& stage, Point p, Finger f) {
 }
 
 bool KeyControls::tapMenu(Stage& stage, Clip* level, Clip* shell) {
-    if (!level || !shell) return false;
+    if (!shell) return false;
     Clip* target = nullptr;
+    // Off the levels Escape closes the open panel: it taps the panel's back or close button.
+    if (!level) {
+        for (Clip* c : focusables(stage, *shell, nullptr))
+            if (!target && (c->name().find("back") != std::string::npos || c->name().find("close") != std::string::npos))
+                target = c;
+        auto p = target ? pointOn(stage, *target) : std::nullopt;
+        if (!p) return false;
+        stage.pointerDown(p->x, p->y);
+        stage.pointerUp(p->x, p->y);
+        return true;
+    }
     Clip* help = shell->child("tutorial");
     // An open help overlay closes first; otherwise the menu button opens or closes the menu. It
     // answers only where it rests (closed or open), as it does for a finger.
@@ -219,6 +230,10 @@ void collectFocusables(Stage& stage, Clip& c, Clip* level, std::vector<Clip*>& o
         for (const ClipPtr& k : c.children())
             if (k->visible() && k->name().find("btn") != std::string::npos && KeyControls::pointOn(stage, *k))
                 buttons.push_back(k.get());
+        // A panel that tells its buttons apart by name (the info panel's stamp) offers them.
+        if (buttons.empty() && c.name() == "social")
+            for (const ClipPtr& k : c.children())
+                if (k->visible() && !k->name().empty() && KeyControls::pointOn(stage, *k)) buttons.push_back(k.get());
         if (!buttons.empty()) {
             out.insert(out.end(), buttons.begin(), buttons.end());
         } else if (KeyControls::pointOn(stage, c)) {

@@ -416,16 +416,30 @@ TEST_F(KeysOnTheScreens, TheFocusGoesRoundEachScreensButtonsAndEnterPressesIt) {
     EXPECT_TRUE(shellRestsOn(121));
     press("use");
     until([&] { return shellRestsOn(322); }, 400, "the main menu");
-    // The title and the social panel below it.
-    EXPECT_EQ(names(), (std::vector<std::string>{"interact", "social"}));
+    // The title and the info panel's stamp below it.
+    EXPECT_EQ(names(), (std::vector<std::string>{"interact", "marke"}));
     press("down");
     EXPECT_EQ(focused(), "interact");
     press("down");
-    EXPECT_EQ(focused(), "social");
+    EXPECT_EQ(focused(), "marke");
     press("up");
     EXPECT_EQ(focused(), "interact");
     press("up");
     EXPECT_EQ(focused(), "interact") << "nothing above the title";
+    // The info panel opens with Enter and closes with Escape.
+    press("down");
+    ASSERT_EQ(focused(), "marke");
+    Clip& panel = *find("social");
+    until([&] { return panel.currentFrame() == 60 && !panel.isPlaying(); }, 300, "the info panel's entrance");
+    pressKey("return");
+    until([&] { return panel.currentFrame() == 161 && !panel.isPlaying(); }, 300, "the info panel to open");
+    auto open = names();
+    EXPECT_NE(std::find(open.begin(), open.end(), "backbtn"), open.end());
+    EXPECT_EQ(std::find(open.begin(), open.end(), "interact"), open.end()) << "the panel covers the title";
+    pressKey("escape");
+    until([&] { return panel.currentFrame() == 60 && !panel.isPlaying(); }, 300, "the info panel to close");
+    press("up");
+    ASSERT_EQ(focused(), "interact");
     pressKey("return");
     until([&] { return shellRestsOn(401); }, 400, "the map");
     tick(60);
