@@ -412,6 +412,14 @@ void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
 }
 
 void KeyControls::apply(Stage& stage, Clip* level, Clip* shell) {
+    // Nobody at the keys or the pad: nothing to do, and no need to search the screen for its
+    // buttons (that hit-tests the whole tree) on every tick.
+    if (held_.empty() && stickX_ == 0 && stickY_ == 0 && moves_.empty() && !focusTap_ && !menuPending_ &&
+        finger_ == Finger::None && dragStep_ < 0 && resting_ == 0 &&
+        !focused()) {
+        showRing(stage, nullptr);
+        return;
+    }
     if (focusMode(stage, level, shell) && !menuPending_) {
         lift(stage);
         applyFocus(stage, level, *shell);
