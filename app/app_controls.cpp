@@ -295,20 +295,13 @@ void KeyControls::showRing(Stage& stage, Clip* on) {
         return;
     }
     if (!ring_) {
-        ringMovie_ = std::make_shared<Movie>();
-        ringMovie_->file = "focus";
-        auto s = std::make_shared<Symbol>();
-        s->name = "focus";
-        s->movie = ringMovie_.get();
         Art glow;
         glow.kind = ArtKind::Rect;
         glow.box = {0, 0, 1, 1};
         glow.color = "#ffd27a70";
         glow.radius = 0.1;
-        s->art = {glow};
-        ringMovie_->symbols["focus"] = s;
-        ringMovie_->rootSymbol = "focus";
-        ring_ = stage.instantiate(*s, "keyfocus");
+        ringMovie_ = codeMovie("focus", {glow});
+        ring_ = stage.instantiate(*ringMovie_->root(), "keyfocus");
         ring_->setInput(false);
     }
     // Always on top, and never in the way of a press.

@@ -236,12 +236,6 @@ void Game::showError(const std::string& message) {
     error_ = message;
     stage_.log().write("content error: " + message);
     // The player sees what went wrong instead of a blank window.
-    errorMovie_ = std::make_shared<Movie>();
-    errorMovie_->file = "error";
-    errorMovie_->contentDir = contentDir_;
-    auto s = std::make_shared<Symbol>();
-    s->name = "error";
-    s->movie = errorMovie_.get();
     Art bg;
     bg.kind = ArtKind::Rect;
     bg.box = {0, 0, 1280, 720};
@@ -258,10 +252,8 @@ void Game::showError(const std::string& message) {
     body.color = "#ffffff";
     body.fontSize = 26;
     body.font = "Sans";
-    s->art = {bg, title, body};
-    errorMovie_->symbols["error"] = s;
-    errorMovie_->rootSymbol = "error";
-    ClipPtr c = stage_.instantiate(*s, "error");
+    errorMovie_ = codeMovie("error", {bg, title, body}, contentDir_);
+    ClipPtr c = stage_.instantiate(*errorMovie_->root(), "error");
     stage_.root().addChild(c);
 }
 

@@ -34,11 +34,6 @@ bool readFile(const std::string& path, std::string& out) {
 class AdvertStandIn {
 public:
     AdvertStandIn(Game& game, SdlAdverts& adverts) : game_(game), adverts_(adverts) {
-        movie_ = std::make_shared<Movie>();
-        movie_->file = "advert";
-        auto s = std::make_shared<Symbol>();
-        s->name = "advert";
-        s->movie = movie_.get();
         Art shade;
         shade.kind = ArtKind::Rect;
         shade.box = {-2000, -2000, 5280, 4720};
@@ -55,13 +50,12 @@ public:
         text.color = "#2b2235";
         text.fontSize = 40;
         text.align = "center";
-        s->art = {shade, card, text};
-        symbol_ = s;
+        movie_ = codeMovie("advert", {shade, card, text});
     }
     void update() {
         bool showing = adverts_.demoShowing();
         if (showing && !clip_) {
-            clip_ = game_.stage().instantiate(*symbol_, "advert_standin");
+            clip_ = game_.stage().instantiate(*movie_->root(), "advert_standin");
             clip_->addPointerHandler(PointerType::Tap, "close", [this](PointerEvent& e) {
                 e.consume();
                 adverts_.closeDemo();
@@ -77,7 +71,6 @@ private:
     Game& game_;
     SdlAdverts& adverts_;
     std::shared_ptr<Movie> movie_;
-    std::shared_ptr<Symbol> symbol_;
     ClipPtr clip_;
 };
 

@@ -1,10 +1,17 @@
 #pragma once
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace wm {
+
+// A number as a log line writes it: whole numbers without a fraction.
+inline std::string logNumber(double v) {
+    if (std::floor(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    return std::to_string(v);
+}
 
 // The developer's debug log: one line per event. Keeps every line for tests and the state dump,
 // and optionally mirrors each line to a sink (stderr or a file).

@@ -95,4 +95,19 @@ struct Movie {
     const Symbol* root() const { return symbol(rootSymbol); }
 };
 
+// A movie made in code, of one symbol `name` that draws `art` (an error card, a stand-in).
+inline std::shared_ptr<Movie> codeMovie(const std::string& name, std::vector<Art> art,
+                                        const std::string& contentDir = "") {
+    auto movie = std::make_shared<Movie>();
+    movie->file = name;
+    movie->contentDir = contentDir;
+    auto s = std::make_shared<Symbol>();
+    s->name = name;
+    s->movie = movie.get();
+    s->art = std::move(art);
+    movie->symbols[name] = s;
+    movie->rootSymbol = name;
+    return movie;
+}
+
 }  // namespace wm

@@ -55,11 +55,6 @@ void haltChannel(Clip& shell, const std::string& channelField) {
     if (snd && shell.has(channelField)) snd->stop(static_cast<ChannelId>(shell.num(channelField)));
 }
 
-std::string numberText(double v) {
-    if (std::floor(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-    return std::to_string(v);
-}
-
 }  // namespace
 
 const Track* trackBySource(const std::string& source) {
@@ -193,8 +188,8 @@ void ShellRoot::logScreen(const char* widthField, const char* heightField) {
     double w = life ? life->screenWidth() : 0, h = life ? life->screenHeight() : 0;
     set(widthField, w);
     set(heightField, h);
-    stage().log().write("devicebreite: " + numberText(w));
-    stage().log().write("devicehöhe: " + numberText(h));
+    stage().log().write("devicebreite: " + logNumber(w));
+    stage().log().write("devicehöhe: " + logNumber(h));
 }
 
 // ---- music -----------------------------------------------------------------------------------

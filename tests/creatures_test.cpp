@@ -282,14 +282,7 @@ TEST_F(CulledScenery, ContentFaultsAreFoundByTheChecker) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string text = std::string(R"({ "root": "probe", "symbols": {)") + kFeedingSymbols + R"("probe": )" + c.probe + "} }";
-        wm::LoadResult r = wm::parseMovie(text, "test.json", WM_SOURCE_DIR "/content");
-        ASSERT_TRUE(r.movie) << r.error;
-        std::string problems;
-        for (const auto& p : registry->check(*r.movie->root())) problems += p + "\n";
-        log.clear();
-        wm::ClipPtr probe = stage->instantiate(*r.movie->root(), "probe");
-        for (const auto& l : log.lines()) problems += l + "\n";
+        std::string problems = problemsOf(c.probe);
         if (*c.problem)
             EXPECT_NE(problems.find(c.problem), std::string::npos) << problems;
         else

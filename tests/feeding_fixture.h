@@ -132,29 +132,25 @@ protected:
     }
     void SetUp() override { boot(withWorld(kFeedingWorld, kFeedingSymbols)); }
 
-    Clip& w(const std::string& path) {
-        Clip* c = world();
-        std::size_t from = 0;
-        while (c && from <= path.size()) {
-            std::size_t slash = path.find('/', from);
-            c = c->child(path.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
-            if (slash == std::string::npos) break;
-            from = slash + 1;
-        }
-        if (!c) {
-            ADD_FAILURE() << "no clip at " << path;
-            throw std::runtime_error("no clip at " + path);
-        }
-        return *c;
+    // What the checker and the class's own setup say of a symbol `probe` placed beside the
+    // feeding symbols (and `more` symbols): the problems, one a line.
+    std::string problemsOf(const std::string& probe, const std::string& more = "") {
+        std::string text = std::string(R"({ "root": "probe", "symbols": {)") + kFeedingSymbols + more +
+                           R"("probe": )" + probe + "} }";
+        wm::LoadResult r = wm::parseMovie(text, "test.json", WM_SOURCE_DIR "/content");
+        EXPECT_TRUE(r.movie) << r.error;
+        if (!r.movie) return r.error;
+        std::string problems;
+        for (const auto& p : registry->check(*r.movie->root())) problems += p + "\n";
+        log.clear();
+        wm::ClipPtr made = stage->instantiate(*r.movie->root(), "probe");
+        for (const auto& l : log.lines()) problems += l + "\n";
+        return problems;
     }
     Clip& objective(const Objective& o) { return w(o.name); }
     Clip& feedButton(const Objective& o) { return w(std::string(o.name) + "/schwein_interaktion/interaktion"); }
     bool buttonShown(const Objective& o) { return feedButton(o).currentLabel() == "erscheint"; }
 
-    void standAt(double x, double y) {
-        shadow().setPosition(x, y);
-        chara().setPosition(x, y);
-    }
     void standIn(const Objective& o) { standAt(o.x, o.y); }
     // The character holds the carryable of `wrapper` as a carried object.
     void carry(const char* wrapper, const char* kind) {

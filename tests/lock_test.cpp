@@ -102,10 +102,6 @@ protected:
     }
     Clip& zone() { return *world()->child("probe"); }
     Clip& zoneButton() { return *zone().child("interaktion"); }
-    void standAt(double x, double y) {
-        chara().setPosition(x, y);
-        shadow().setPosition(x, y);
-    }
 
     std::vector<std::string> notes;
     std::vector<std::string> pressed;

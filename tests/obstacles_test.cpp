@@ -158,21 +158,6 @@ protected:
         obstacle = "baum";
     }
 
-    Clip& w(const std::string& path) {
-        Clip* c = world();
-        std::size_t from = 0;
-        while (c) {
-            std::size_t slash = path.find('/', from);
-            c = c->child(path.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
-            if (slash == std::string::npos) break;
-            from = slash + 1;
-        }
-        if (!c) {
-            ADD_FAILURE() << "no clip at " << path;
-            throw std::runtime_error("no clip at " + path);
-        }
-        return *c;
-    }
     Clip& thing() { return w(obstacle); }
     Clip& zone() { return w(obstacle + "/interact"); }
     Clip& strikeButton() { return w(obstacle + "/interact/interaktion"); }
@@ -180,10 +165,6 @@ protected:
     Clip& pickaxe() { return w("hacke/objekt"); }
     bool offered() { return strikeButton().currentLabel() == "erscheint"; }
 
-    void standAt(double x, double y) {
-        shadow().setPosition(x, y);
-        chara().setPosition(x, y);
-    }
     void standToStrike() { standAt(rockSpot.x, rockSpot.y); }
     void tapAt(wm::Point p) {
         press(p.x, p.y);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "level/level_api.h"
@@ -194,6 +195,27 @@ protected:
     wm::Clip& button() { return *kid("steuerungoben"); }
     wm::Clip* figure() { return chara().child("figur"); }
     const std::string& field(const char* name) { return level->str(name); }
+    // A clip of the world by its path of instance names ("pig/schwein_interaktion").
+    wm::Clip& w(const std::string& path) {
+        wm::Clip* c = world();
+        std::size_t from = 0;
+        while (c) {
+            std::size_t slash = path.find('/', from);
+            c = c->child(path.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
+            if (slash == std::string::npos) break;
+            from = slash + 1;
+        }
+        if (!c) {
+            ADD_FAILURE() << "no clip at " << path;
+            throw std::runtime_error("no clip at " + path);
+        }
+        return *c;
+    }
+    // Puts the character and its shadow at a world point.
+    void standAt(double x, double y) {
+        chara().setPosition(x, y);
+        shadow().setPosition(x, y);
+    }
 
     void ticks(int n) {
         for (int i = 0; i < n; ++i) stage->tick();

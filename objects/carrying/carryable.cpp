@@ -1,7 +1,5 @@
 #include "objects/carrying/carryable.h"
 
-#include <cmath>
-
 #include "level/joystick.h"
 #include "level/level_api.h"
 #include "level/walls.h"
@@ -57,11 +55,6 @@ const KindDiff kKinds[] = {
 
 bool facesRight(const std::string& way) { return way == "rechts" || way == "obenrechts" || way == "untenrechts"; }
 bool facesLeft(const std::string& way) { return way == "links" || way == "obenlinks" || way == "untenlinks"; }
-
-std::string number(double v) {
-    if (std::floor(v) == v && std::abs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-    return std::to_string(v);
-}
 
 }  // namespace
 
@@ -166,7 +159,7 @@ void Carryable::carry() {
     if (diff_.reportsCarried) set("objekt_wird_getragen", "ja");
     stop();
     set("abstandzuchara", kCarryDistance);
-    stage().log().write(number(num("startpositionX")));
+    stage().log().write(logNumber(num("startpositionX")));
     // From now on the character shows the object in its hands.
     if (Clip* p = picture()) p->setVisible(false);
     if (r) r->set("objektaufnahmeanimation", "nein");
