@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "shell/shell_api.h"
+
 namespace wm {
 
 namespace {
@@ -45,15 +47,24 @@ std::optional<C> lookUp(const KeyRow* begin, const KeyRow* end, const std::strin
 
 bool labelIs(const Clip* c, const char* field, const char* word) { return c && c->str(field) == word; }
 
-void collectUseTargets(Stage& stage, Clip& c, Point from, Clip*& best, double& bestDistance) {
+bool controlsLocked(const Clip& level) {
+    const Clip* lock = level.child("controlverbot");
+    return lock && lock->currentLabel() == "an";
+}
+
+// `locked`: the level plays a sequence of its own, and only what that sequence waits a tap on
+// counts, not the zones' buttons and the objects.
+void collectUseTargets(Stage& stage, Clip& c, Point from, bool locked, Clip*& best, double& bestDistance) {
     if (!c.visible()) return;
     for (const ClipPtr& k : c.children()) {
         Clip* candidate = nullptr;
         if (k->name() == "interaktion") {
             // A lying object's button only says it is in reach; the touch area takes the tap.
             Clip* touch = c.child("objekttouch");
-            if (k->currentLabel() == "erscheint")
-                candidate = touch ? (labelIs(&c, "objektzustand", "wirdgetragen") ? nullptr : touch) : k.get();
+            // A zone gone inert (the level in standby) keeps its button's look but not its tap.
+            if (!locked && k->currentLabel() == "erscheint")
+                candidate = touch ? (labelIs(&c, "objektzustand", "wirdgetragen") ? nullptr : touch)
+                                  : (k->hasPointerHandlers(PointerType::Tap) ? k.get() : nullptr);
         } else if (k->visible() && k->hasPointerHandlers(PointerType::Tap)) {
             // Whatever else of the level waits for a tap: the telescope's view (a tap ends the
             // look), the game-over card's button, a capture's button.
@@ -65,8 +76,19 @@ void collectUseTargets(Stage& stage, Clip& c, Point from, Clip*& best, double& b
                 if (d < bestDistance) best = candidate, bestDistance = d;
             }
         }
-        collectUseTargets(stage, *k, from, best, bestDistance);
+        collectUseTargets(stage, *k, from, locked, best, bestDistance);
     }
+}
+
+// A point of the screen where a tap reaches no button (nothing there takes taps).
+std::optional<Point> plainSpot(Stage& stage) {
+    for (double y = 360; y >= 40; y -= 80)
+        for (double x = 640; x >= 40; x -= 80) {
+            bool button = false;
+            for (Clip* c = stage.hitTest(x, y); c && !button; c = c->parent()) button = c->hasPointerHandlers(PointerType::Tap);
+            if (!button) return Point{x, y};
+        }
+    return std::nullopt;
 }
 
 Clip* carriedTouch(Stage& stage, Clip& c) {
@@ -99,6 +121,7 @@ bool KeyControls::hold(const std::string& source, std::optional<Control> c, bool
     if (!held_.count(source)) {
         if (*c == Control::Menu) menuPending_ = true;
         if (*c == Control::Use || *c == Control::Jump) focusTap_ = true;
+        if (*c == Control::Use) useTap_ = true;
         if (*c == Control::Left) moves_.push_back({-1, 0});
         if (*c == Control::Right) moves_.push_back({1, 0});
         if (*c == Control::Up) moves_.push_back({0, -1});
@@ -114,10 +137,23 @@ bool KeyControls::held(Control c) const {
     return false;
 }
 
+namespace {
+// Where a stick pushed past its dead zone moves a focus: the one of four ways it leans most.
+std::pair<int, int> focusPush(double x, double y) {
+    if (std::hypot(x, y) < KeyControls::kDeadZone) return {0, 0};
+    if (std::fabs(x) >= std::fabs(y)) return {x > 0 ? 1 : -1, 0};
+    return {0, y > 0 ? 1 : -1};
+}
+}  // namespace
+
 bool KeyControls::padAxis(const std::string& axis, double value) {
     if (!isPadAxis(axis) || !std::isfinite(value)) return false;
     value = std::fmax(-1.0, std::fmin(1.0, value));
+    const auto before = focusPush(stickX_, stickY_);
     (axis == "leftx" ? stickX_ : stickY_) = value;
+    // A push, as an arrow's press: once, until the stick comes back or turns another way.
+    const auto after = focusPush(stickX_, stickY_);
+    if (after != before && after != std::pair{0, 0}) moves_.push_back(after);
     return true;
 }
 
@@ -164,8 +200,9 @@ Clip* KeyControls::useTarget(Stage& stage, Clip& level) {
     Point from = chara ? chara->localToStage({0, 0}) : Point{stage.width() / 2, stage.height() / 2};
     Clip* best = nullptr;
     double bestDistance = std::numeric_limits<double>::infinity();
-    collectUseTargets(stage, level, from, best, bestDistance);
-    return best ? best : carriedTouch(stage, level);
+    const bool locked = controlsLocked(level);
+    collectUseTargets(stage, level, from, locked, best, bestDistance);
+    return best || locked ? best : carriedTouch(stage, level);
 }
 
 void KeyControls::lift(Stage& stage) {
@@ -185,14 +222,63 @@ void KeyControls::press(Stage& stage, Point p, Finger f) {
     stage.pointerDown(p.x, p.y);
 }
 
+namespace {
+
+bool helpOpen(Clip* shell) {
+    Clip* help = shell ? shell->child("tutorial") : nullptr;
+    return help && help->currentFrame() >= 2 && help->currentFrame() <= 7;
+}
+
+bool hasTapHandler(const Clip& c) { return c.hasPointerHandlers(PointerType::Tap); }
+
+// The child `name` of `c` if it shows and a press can reach it.
+Clip* shownButton(Stage& stage, const Clip& c, const std::string& name) {
+    Clip* b = name.empty() ? nullptr : c.child(name);
+    return b && b->visible() && KeyControls::pointOn(stage, *b) ? b : nullptr;
+}
+
+void collectFocusables(Stage& stage, Clip& c, Clip* level, std::vector<Clip*>& out) {
+    if (!c.visible() || &c == level) return;
+    if (hasTapHandler(c)) {
+        // A clip that tells its buttons apart itself offers each of them that shows.
+        if (const auto* named = dynamic_cast<const shell::NamedButtons*>(&c)) {
+            for (const std::string& name : named->buttonNames())
+                if (Clip* b = shownButton(stage, c, name)) out.push_back(b);
+        } else if (KeyControls::pointOn(stage, c)) {
+            out.push_back(&c);
+        }
+    }
+    for (const ClipPtr& k : c.children()) collectFocusables(stage, *k, level, out);
+}
+
+// The close buttons of what is open under `c` (a panel, a page over it), outer ones first.
+void collectClosers(Stage& stage, Clip& c, std::vector<Clip*>& out) {
+    if (!c.visible()) return;
+    if (const auto* named = dynamic_cast<const shell::NamedButtons*>(&c))
+        if (Clip* b = shownButton(stage, c, named->closeButton())) out.push_back(b);
+    for (const ClipPtr& k : c.children()) collectClosers(stage, *k, out);
+}
+
+Point middle(const Clip& c) {
+    Rect b = c.stageBounds();
+    return {b.x + b.w / 2, b.y + b.h / 2};
+}
+
+}  // namespace
+
 bool KeyControls::tapMenu(Stage& stage, Clip* level, Clip* shell) {
     if (!shell) return false;
     Clip* target = nullptr;
-    // Off the levels Escape closes the open panel: it taps the panel's back or close button.
+    // Off the levels Escape closes the open panel through its close button: the innermost one
+    // (the privacy pages before the info panel they lie on), one a press.
     if (!level) {
-        for (Clip* c : focusables(stage, *shell, nullptr))
-            if (!target && (c->name().find("back") != std::string::npos || c->name().find("close") != std::string::npos))
-                target = c;
+        std::vector<Clip*> closers;
+        collectClosers(stage, *shell, closers);
+        for (Clip* c : closers) {
+            bool outer = false;
+            for (Clip* o : closers) outer = outer || (o != c && c->parent()->contains(o));
+            if (!outer) target = c;
+        }
         auto p = target ? pointOn(stage, *target) : std::nullopt;
         if (!p) return false;
         stage.pointerDown(p->x, p->y);
@@ -213,42 +299,6 @@ bool KeyControls::tapMenu(Stage& stage, Clip* level, Clip* shell) {
     stage.pointerUp(p->x, p->y);
     return true;
 }
-
-namespace {
-
-bool helpOpen(Clip* shell) {
-    Clip* help = shell ? shell->child("tutorial") : nullptr;
-    return help && help->currentFrame() >= 2 && help->currentFrame() <= 7;
-}
-
-bool hasTapHandler(const Clip& c) { return c.hasPointerHandlers(PointerType::Tap); }
-
-void collectFocusables(Stage& stage, Clip& c, Clip* level, std::vector<Clip*>& out) {
-    if (!c.visible() || &c == level) return;
-    if (hasTapHandler(c)) {
-        std::vector<Clip*> buttons;
-        for (const ClipPtr& k : c.children())
-            if (k->visible() && k->name().find("btn") != std::string::npos && KeyControls::pointOn(stage, *k))
-                buttons.push_back(k.get());
-        // A panel that tells its buttons apart by name (the info panel's stamp) offers them.
-        if (buttons.empty() && c.name() == "social")
-            for (const ClipPtr& k : c.children())
-                if (k->visible() && !k->name().empty() && KeyControls::pointOn(stage, *k)) buttons.push_back(k.get());
-        if (!buttons.empty()) {
-            out.insert(out.end(), buttons.begin(), buttons.end());
-        } else if (KeyControls::pointOn(stage, c)) {
-            out.push_back(&c);
-        }
-    }
-    for (const ClipPtr& k : c.children()) collectFocusables(stage, *k, level, out);
-}
-
-Point middle(const Clip& c) {
-    Rect b = c.stageBounds();
-    return {b.x + b.w / 2, b.y + b.h / 2};
-}
-
-}  // namespace
 
 bool KeyControls::focusMode(Stage& stage, Clip* level, Clip* shell) {
     if (!shell) return false;
@@ -319,6 +369,22 @@ constexpr int kDragSteps = 10;
 constexpr double kDragDistance = 150;
 }  // namespace
 
+Clip* KeyControls::neighbour(const std::vector<Clip*>& all, const Clip& from, int dx, int dy) {
+    const Point at = middle(from);
+    Clip* best = nullptr;
+    double bestScore = 0;
+    for (Clip* c : all) {
+        if (c == &from) continue;
+        Point p = middle(*c);
+        double along = (p.x - at.x) * dx + (p.y - at.y) * dy;
+        double across = std::abs((p.x - at.x) * dy - (p.y - at.y) * dx);
+        if (along <= 1) continue;
+        double score = along + 2 * across;
+        if (!best || score < bestScore) best = c, bestScore = score;
+    }
+    return best;
+}
+
 void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
     if (dragStep_ >= 0) {
         // A drag under way runs on, a step a tick, and ends with the finger lifted.
@@ -353,20 +419,8 @@ void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
     moves_.clear();
     for (auto [dx, dy] : moves) {
         if (!now) break;
-        Point from = middle(*now);
-        Clip* best = nullptr;
-        double bestScore = 0;
-        for (Clip* c : all) {
-            if (c == now) continue;
-            Point p = middle(*c);
-            double along = (p.x - from.x) * dx + (p.y - from.y) * dy;
-            double across = std::abs((p.x - from.x) * dy - (p.y - from.y) * dx);
-            if (along <= 1) continue;
-            double score = along + 2 * across;
-            if (!best || score < bestScore) best = c, bestScore = score;
-        }
-        if (best) {
-            now = best;
+        if (Clip* next = neighbour(all, *now, dx, dy)) {
+            now = next;
             continue;
         }
         if (dy == 0 || stage.pointerIsDown()) continue;
@@ -407,13 +461,14 @@ void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
 void KeyControls::apply(Stage& stage, Clip* level, Clip* shell) {
     // Nobody at the keys or the pad: nothing to do, and no need to search the screen for its
     // buttons (that hit-tests the whole tree) on every tick.
-    if (held_.empty() && stickX_ == 0 && stickY_ == 0 && moves_.empty() && !focusTap_ && !menuPending_ &&
+    if (held_.empty() && stickX_ == 0 && stickY_ == 0 && moves_.empty() && !focusTap_ && !useTap_ && !menuPending_ &&
         finger_ == Finger::None && dragStep_ < 0 && resting_ == 0 &&
         !focused()) {
         showRing(stage, nullptr);
         return;
     }
     if (focusMode(stage, level, shell) && !menuPending_) {
+        useTap_ = false;
         lift(stage);
         applyFocus(stage, level, *shell);
         return;
@@ -474,12 +529,23 @@ void KeyControls::apply(Stage& stage, Clip* level, Clip* shell) {
         return;
     }
 
+    if (!held(Control::Use)) useTap_ = false;
     if (held(Control::Use)) {
-        if (Clip* t = useTarget(stage, *level))
+        const bool fresh = useTap_;
+        useTap_ = false;
+        if (Clip* t = useTarget(stage, *level)) {
             if (auto p = pointOn(stage, *t)) {
                 press(stage, *p, Finger::Use);
                 target_ = t->ref();
             }
+        } else if (fresh && controlsLocked(*level)) {
+            // Nothing to press while the level holds the controls for a sequence of its own: a
+            // tap where no button is, as a player taps the screen to go on (the closing pages).
+            if (auto p = plainSpot(stage)) {
+                stage.pointerDown(p->x, p->y);
+                stage.pointerUp(p->x, p->y);
+            }
+        }
         return;
     }
     if (held(Control::Jump)) {

@@ -4,7 +4,8 @@
 // buttons) all hang on it, so a key never writes level state: it puts a finger where a player's
 // finger would go. A held arrow presses the joystick look and drags the knob into its direction
 // zone, Space holds the spring, the use key holds the showing interaction button (or the carried
-// object's touch area), Escape taps the in-level menu's button. Whatever hides or locks those
+// object's touch area; while the level plays a locked sequence, it taps the screen), Escape taps
+// the in-level menu's button. Whatever hides or locks those
 // controls for a finger hides and locks them for the keys too. Applied between ticks.
 #include <map>
 #include <memory>
@@ -56,6 +57,9 @@ public:
     // the shell taps on (a clip with a tap handler, or its `..._btn` children when it tells its
     // buttons apart itself) that a press at some point of them would reach.
     static std::vector<Clip*> focusables(Stage& stage, Clip& shell, Clip* level);
+    // Where an arrow (dx, dy) takes the focus from `from` among `all`: the nearest button that
+    // way, a button straight that way before one off to the side; null when none lies that way.
+    static Clip* neighbour(const std::vector<Clip*>& all, const Clip& from, int dx, int dy);
     // Whether the keys move the focus now rather than play the level.
     static bool focusMode(Stage& stage, Clip* level, Clip* shell);
     Clip* focused() const;
@@ -88,6 +92,7 @@ private:
     // Focus moves and taps asked for since the last apply (key presses, not holds).
     std::vector<std::pair<int, int>> moves_;
     bool focusTap_ = false;
+    bool useTap_ = false;   // the use key pressed anew, not yet acted on in a level
     // A screen that scrolls under a finger (the map) is dragged a step when an arrow finds no
     // button that way: the finger goes down on a plain stretch of it and moves.
     int dragStep_ = -1;          // -1: no drag

@@ -1,5 +1,6 @@
 #include "shell/info.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
@@ -10,6 +11,7 @@
 #include "runtime/clip.h"
 #include "runtime/registry.h"
 #include "runtime/stage.h"
+#include "shell/shell_api.h"
 
 namespace wm::shell {
 
@@ -29,16 +31,30 @@ constexpr int kLastFrame = 0;   // a tap row's `to`: through the clip's last fra
 
 // A clip whose buttons are named children. One tap handler on the clip itself serves them all,
 // so a button the timeline removes and makes again keeps working.
-class Buttons : public Clip {
+class Buttons : public Clip, public NamedButtons {
 public:
     void setup() override {
         addPointerHandler(PointerType::Tap, "buttons", [this](PointerEvent& ev) { tapped(ev); });
     }
 
+    std::vector<std::string> buttonNames() const override {
+        std::vector<std::string> names;
+        for (const Tap& t : taps_)
+            if (std::find(names.begin(), names.end(), t.button) == names.end()) names.push_back(t.button);
+        return names;
+    }
+    std::string closeButton() const override {
+        for (const Tap& t : taps_)
+            if (t.closes && live(t)) return t.button;
+        return "";
+    }
+
 protected:
-    // A tap on the child `button` while this clip stands on frames from..to acts.
-    void onTap(std::string button, int from, int to, std::function<void()> act) {
-        taps_.push_back({std::move(button), from, to, std::move(act)});
+    enum class Closes { No, Yes };
+    // A tap on the child `button` while this clip stands on frames from..to acts; `closes` says
+    // that it closes what the clip shows then.
+    void onTap(std::string button, int from, int to, std::function<void()> act, Closes closes = Closes::No) {
+        taps_.push_back({std::move(button), from, to, std::move(act), closes == Closes::Yes});
     }
 
 private:
@@ -46,15 +62,20 @@ private:
         std::string button;
         int from, to;
         std::function<void()> act;
+        bool closes;
     };
+
+    bool live(const Tap& t) const {
+        const int f = currentFrame();
+        return f >= t.from && f <= (t.to == kLastFrame ? totalFrames() : t.to);
+    }
 
     void tapped(PointerEvent& ev) {
         if (!ev.target) return;
-        const int f = currentFrame();
         for (const Tap& t : taps_) {
             Clip* button = child(t.button);
             if (!button || !button->contains(ev.target)) continue;
-            if (f < t.from || f > (t.to == kLastFrame ? totalFrames() : t.to)) continue;
+            if (!live(t)) continue;
             ev.consume();
             t.act();
             return;
@@ -83,7 +104,7 @@ public:
             if (Clip* shell = parent(); shell && shell->isPlaying()) return;
             play();
         });
-        onTap("backbtn", kPanelOpen, kPanelOpen, [this] { play(); });
+        onTap("backbtn", kPanelOpen, kPanelOpen, [this] { play(); }, Closes::Yes);
     }
 };
 
@@ -155,7 +176,7 @@ public:
         onFrame(1, [this] { closed(); });
         for (int page = 2; page <= totalFrames(); ++page) onFrame(page, [this] { opened(); });
         onTap(row_.openButton, 1, 1, [this] { gotoAndStop(2); });
-        onTap("x_btn", 2, kLastFrame, [this] { gotoAndStop(1); });
+        onTap("x_btn", 2, kLastFrame, [this] { gotoAndStop(1); }, Closes::Yes);
         // Back from the first page lands on frame 1, closed; next on the last page stays put.
         onTap("next_btn", 2, kLastFrame, [this] { nextFrame(); });
         onTap("back_btn", 2, kLastFrame, [this] { prevFrame(); });

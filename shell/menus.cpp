@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/clip.h"
 #include "runtime/registry.h"
@@ -38,9 +39,12 @@ void returnToMap(Clip& from) {
 
 // `home_btn`: rests closed on frame 1 and open on frame 90; everything between is animation,
 // so its buttons only answer on those two frames.
-class InLevelMenu : public Clip {
+class InLevelMenu : public Clip, public NamedButtons {
 public:
     static constexpr int kClosed = 1, kOpen = 90, kClosedAgain = 122, kHidden = 144, kShownAgain = 165;
+
+    std::vector<std::string> buttonNames() const override { return {"menu_btn", "map_btn", "back_btn", "help_btn"}; }
+    std::string closeButton() const override { return currentFrame() == kOpen ? "back_btn" : ""; }
 
     void setup() override {
         onFrame(kClosed, [this] { stop(); });
@@ -262,10 +266,12 @@ private:
 
 // `success`: waits on frame 1 until a level plays it, celebrates, waits on frame 198 for its map
 // button and closes in 199-266.
-class SuccessScreen : public Clip {
+class SuccessScreen : public Clip, public NamedButtons {
 public:
     static constexpr int kWaiting = 1, kShowing = 2, kMenuFades = 4, kSilence = 59, kButtonHides = 197,
                          kButtonWait = 198, kRestAgain = 267;
+
+    std::vector<std::string> buttonNames() const override { return {"map_btn2"}; }
 
     void setup() override {
         onFrame(kWaiting, [this] { stop(); });

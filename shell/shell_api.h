@@ -3,12 +3,25 @@
 // class `wendmoor_shell`; its fields (`currentScore`, `geladenerfilm`, `musikquelle`, the cache
 // flags, the level roots `<level>_mc`, the sound channels) are plain clip fields.
 #include <string>
+#include <vector>
 
 #include "runtime/clip.h"
 
 namespace wm::shell {
 
 inline constexpr const char* kShellClass = "wendmoor_shell";
+
+// A clip that takes the taps of its buttons itself and tells them apart by the child hit (the
+// info panel and its sheets, the in-level menu, the success screen) names those children, so
+// that the keys can offer each button that shows rather than the clip as one.
+class NamedButtons {
+public:
+    virtual ~NamedButtons() = default;
+    // Its buttons, by instance name, whatever frame it stands on.
+    virtual std::vector<std::string> buttonNames() const = 0;
+    // The one that closes what it shows now, "" when nothing of it is open.
+    virtual std::string closeButton() const { return ""; }
+};
 
 // The shell root above a clip: the nearest ancestor (or the clip itself) of the shell's class.
 Clip* shellRoot(Clip& from);

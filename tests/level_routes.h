@@ -129,13 +129,23 @@ protected:
         tap(button);
         ASSERT_EQ(state("durchfernrohrkucken"), "ja") << "the tap looks through the telescope";
     }
+    // A tap anywhere on the screen (at `p` for a finger); keys and pads press the use key.
+    void tapAnywhere(Point p) {
+        if (hands == Hands::Pointer) {
+            stage().pointerDown(p.x, p.y);
+            tick(2);
+            stage().pointerUp(p.x, p.y);
+        } else {
+            button(true, "use");
+            tick(2);
+            button(false, "use");
+        }
+        tick();
+    }
     // A tap anywhere ends the look; waits until the view has opened out and the taps reach the
     // level again.
     void endTheLook() {
-        stage().pointerDown(640, 300);
-        tick(2);
-        stage().pointerUp(640, 300);
-        tick();
+        tapAnywhere({640, 300});
         ASSERT_EQ(state("durchfernrohrkucken"), "nein") << "the tap ends the look";
         until([&] { return at("fernrohr_controlverbot").currentLabel() == "aus"; }, 100, "the view to open out");
     }
@@ -468,10 +478,7 @@ protected:
         for (int page = 1; page < 20; ++page) {
             until([&] { return cloud->currentFrame() == 48 && text->visible(); }, 200, "a closing page");
             ASSERT_EQ(text->currentFrame(), page);
-            stage().pointerDown(640, 200);
-            tick(2);
-            stage().pointerUp(640, 200);
-            tick();
+            tapAnywhere({640, 200});
         }
         until([&] { return shell().currentFrame() >= 500; }, 400, "the ending");
         until([&] { return shellRestsOn(322); }, 9000, "the credits to end on the main menu");
