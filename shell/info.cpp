@@ -40,7 +40,7 @@ public:
     std::vector<std::string> buttonNames() const override {
         std::vector<std::string> names;
         for (const Tap& t : taps_)
-            if (std::find(names.begin(), names.end(), t.button) == names.end()) names.push_back(t.button);
+            if (live(t) && std::find(names.begin(), names.end(), t.button) == names.end()) names.push_back(t.button);
         return names;
     }
     std::string closeButton() const override {

@@ -43,7 +43,11 @@ class InLevelMenu : public Clip, public NamedButtons {
 public:
     static constexpr int kClosed = 1, kOpen = 90, kClosedAgain = 122, kHidden = 144, kShownAgain = 165;
 
-    std::vector<std::string> buttonNames() const override { return {"menu_btn", "map_btn", "back_btn", "help_btn"}; }
+    std::vector<std::string> buttonNames() const override {
+        if (currentFrame() == kClosed) return {"menu_btn"};
+        if (currentFrame() == kOpen) return {"menu_btn", "map_btn", "back_btn", "help_btn"};
+        return {};
+    }
     std::string closeButton() const override { return currentFrame() == kOpen ? "back_btn" : ""; }
 
     void setup() override {
@@ -271,7 +275,9 @@ public:
     static constexpr int kWaiting = 1, kShowing = 2, kMenuFades = 4, kSilence = 59, kButtonHides = 197,
                          kButtonWait = 198, kRestAgain = 267;
 
-    std::vector<std::string> buttonNames() const override { return {"map_btn2"}; }
+    std::vector<std::string> buttonNames() const override {
+        return currentFrame() == kButtonWait ? std::vector<std::string>{"map_btn2"} : std::vector<std::string>{};
+    }
 
     void setup() override {
         onFrame(kWaiting, [this] { stop(); });

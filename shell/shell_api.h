@@ -17,7 +17,7 @@ inline constexpr const char* kShellClass = "wendmoor_shell";
 class NamedButtons {
 public:
     virtual ~NamedButtons() = default;
-    // Its buttons, by instance name, whatever frame it stands on.
+    // Its buttons that answer a tap on the frame it stands on, by instance name.
     virtual std::vector<std::string> buttonNames() const = 0;
     // The one that closes what it shows now, "" when nothing of it is open.
     virtual std::string closeButton() const { return ""; }

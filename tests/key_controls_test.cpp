@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app_controls.h"
-#include "level_routes.h"
+#include "keys_fixture.h"
 
 using namespace wm;
 using namespace wm::testing;
@@ -375,32 +375,10 @@ INSTANTIATE_TEST_SUITE_P(KeysAndPad, HandsWalkthrough, ::testing::Values(0, 1),
 namespace {
 
 // The shell's screens by keyboard: a visible focus on the buttons a finger could tap.
-class KeysOnTheScreens : public LevelRoutes {
+class KeysOnTheScreens : public KeysFixture {
 protected:
-    void press(const std::string& control) {
-        button(true, control);
-        tick();
-        button(false, control);
-        tick();
-    }
-    // A key by its own name, down and up.
-    void pressKey(const std::string& name) {
-        ReplayEvent ev;
-        ev.kind = ReplayEvent::Kind::KeyDown;
-        ev.name = name;
-        game->handle(ev);
-        tick();
-        ev.kind = ReplayEvent::Kind::KeyUp;
-        game->handle(ev);
-        tick();
-    }
-    std::vector<std::string> names() {
-        std::vector<std::string> out;
-        for (Clip* c : KeyControls::focusables(stage(), shell(), game->currentLevel())) out.push_back(c->name());
-        return out;
-    }
     std::string focused() {
-        Clip* f = game->controls().focused();
+        Clip* f = focusClip();
         return f ? f->name() : "";
     }
 };
@@ -416,7 +394,11 @@ TEST_F(KeysOnTheScreens, TheFocusGoesRoundEachScreensButtonsAndEnterPressesIt) {
     EXPECT_TRUE(shellRestsOn(121));
     press("use");
     until([&] { return shellRestsOn(322); }, 400, "the main menu");
-    // The title and the info panel's stamp below it.
+    // The title, and once the info panel has come in (its stamp takes no tap before), the stamp
+    // below it.
+    EXPECT_EQ(names(), std::vector<std::string>{"interact"});
+    Clip& panel = *find("social");
+    until([&] { return panel.currentFrame() == 60 && !panel.isPlaying(); }, 300, "the info panel's entrance");
     EXPECT_EQ(names(), (std::vector<std::string>{"interact", "marke"}));
     press("down");
     EXPECT_EQ(focused(), "interact");
@@ -429,8 +411,6 @@ TEST_F(KeysOnTheScreens, TheFocusGoesRoundEachScreensButtonsAndEnterPressesIt) {
     // The info panel opens with Enter and closes with Escape.
     press("down");
     ASSERT_EQ(focused(), "marke");
-    Clip& panel = *find("social");
-    until([&] { return panel.currentFrame() == 60 && !panel.isPlaying(); }, 300, "the info panel's entrance");
     pressKey("return");
     until([&] { return panel.currentFrame() == 161 && !panel.isPlaying(); }, 300, "the info panel to open");
     auto open = names();
@@ -581,6 +561,170 @@ TEST_F(KeysFromTheMap, TheTutorialChosenOnTheMapWonAndLeftByKeyboard) {
     pressKey("return");
     until([&] { return shellRestsOn(401); }, 600, "the map after the level");
     EXPECT_EQ(complaints(), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// The info panel, its legal pages, its rating prompt and the help pages by keyboard, and the
+// pad's stick on the shell's buttons.
+class KeysOnThePanels : public KeysOnTheScreens {
+protected:
+    // The buttons the screen shows that the arrows do not reach from the first of them.
+    std::vector<std::string> unreached() {
+        std::vector<Clip*> all = buttons(), seen;
+        if (all.empty()) return {};
+        seen.push_back(all.front());
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            for (auto [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+                if (Clip* n = KeyControls::neighbour(all, *seen[i], dx, dy))
+                    if (std::find(seen.begin(), seen.end(), n) == seen.end()) seen.push_back(n);
+        std::vector<std::string> out;
+        for (Clip* c : all)
+            if (std::find(seen.begin(), seen.end(), c) == seen.end()) out.push_back(c->path());
+        return out;
+    }
+    // A step: a button pressed through the focus, or "escape"; then the buttons the screen
+    // settles on, in reading order, each of them reached by the arrows.
+    struct Step {
+        const char* press;
+        const char* what;
+        std::vector<std::string> buttons;
+    };
+    void run(const std::vector<Step>& steps) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.what);
+            if (std::string(s.press) == "escape") pressKey("escape");
+            else pressButton(shown(s.press));
+            ASSERT_FALSE(HasFatalFailure());
+            for (int t = 0; names() != s.buttons; ++t) {
+                if (t == 300) {
+                    std::string seen;
+                    for (const std::string& n : names()) seen += " " + n;
+                    FAIL() << "the screen shows" << seen;
+                }
+                tick();
+            }
+            EXPECT_EQ(unreached(), std::vector<std::string>{});
+        }
+    }
+    void toTheMainMenu() {
+        boot();
+        until([&] { return shellRestsOn(121); }, 200, "the story");
+        pressButton(*find("story/tatsch"));
+        until([&] { return shellRestsOn(322); }, 400, "the main menu");
+        Clip& panel = *find("social");
+        until([&] { return panel.currentFrame() == 60 && !panel.isPlaying(); }, 300, "the info panel's entrance");
+    }
+};
+
+TEST_F(KeysOnThePanels, EveryButtonOfTheInfoPanelTakesTheFocusAndEscapeClosesTheInnermostPage) {
+    hands = Hands::Keys;
+    toTheMainMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> menu = {"interact", "marke"};
+    const std::vector<std::string> open = {"backbtn", "fb", "twitter_btn", "yes_btn", "no_btn", "twitter", "impressum_btn", "privacy_btn"};
+    const std::vector<std::string> liked = {"backbtn", "fb", "twitter_btn", "appstorebtn", "twitter", "impressum_btn", "nothanks_btn", "privacy_btn"};
+    const std::vector<std::string> privacy = {"x_btn", "back_btn", "next_btn"};
+    run({
+        {"marke", "the panel opened", open},
+        {"yes_btn", "the prompt answered yes", liked},
+        {"privacy_btn", "the privacy statement", privacy},
+        {"next_btn", "its second page", privacy},
+        {"escape", "the statement closed from its second page", liked},
+        {"impressum_btn", "the imprint", {"x_btn"}},
+        {"escape", "the imprint closed", liked},
+        {"escape", "the panel closed", menu},
+        {"marke", "the panel opened again, its prompt asking anew", open},
+        {"no_btn", "the prompt answered no", {"backbtn", "fb", "twitter_btn", "support_btn", "twitter", "impressum_btn", "nothanks_btn2", "privacy_btn"}},
+        {"nothanks_btn2", "no, thanks closes the panel", menu},
+    });
+    EXPECT_TRUE(pages->opened().empty()) << "no outside page was opened";
+    // The links open their pages.
+    run({{"marke", "the panel opened for the links", open}});
+    for (const char* link : {"fb", "twitter", "twitter_btn"}) {
+        SCOPED_TRACE(link);
+        std::size_t before = pages->opened().size();
+        pressButton(shown(link));
+        EXPECT_EQ(pages->opened().size(), before + 1);
+    }
+}
+
+TEST_F(KeysOnThePanels, TheHelpPagesButtonsTakeTheFocusPageByPage) {
+    hands = Hands::Keys;
+    levelName = "tutorial";
+    boot();
+    ASSERT_TRUE(game->startInLevel(levelName));
+    until([&] { return shell().clipRef("tutorial_mc") != nullptr; }, 100, "the level to load");
+    until([&] { return controlsFree(); }, 600, "the intro flight to hand over the controls");
+    // The tutorial opens the help on arrival.
+    Clip& help = *find("tutorial");
+    until([&] { return help.currentFrame() == 2; }, 100, "the help's first page");
+    // Its buttons show on every page (back does nothing on the first); the closed in-level
+    // menu's button stays above them.
+    const std::vector<std::string> later = {"menu_btn", "close_btn", "back_btn", "weiter_btn"};
+    until([&] { return names() == later; }, 100, "page 1's buttons");
+    EXPECT_EQ(unreached(), std::vector<std::string>{});
+    std::vector<Step> pages;
+    for (int page = 2; page <= 6; ++page) pages.push_back({"weiter_btn", "a later page", later});
+    run(pages);
+    EXPECT_EQ(help.currentFrame(), 7);
+    run({{"back_btn", "a page back", later}});
+    EXPECT_EQ(help.currentFrame(), 6);
+    pressButton(shown("weiter_btn"));
+    pressButton(shown("weiter_btn"));
+    until([&] { return help.currentFrame() < 2 || help.currentFrame() > 7; }, 60, "next on the last page to close the help");
+    // Again from the in-level menu: its help button opens page 1, whose next turns it.
+    Clip& menu = *find("home_btn");
+    until([&] { return menu.currentFrame() == 1; }, 120, "the menu button");
+    pressKey("escape");
+    until([&] { return menu.currentFrame() == 90; }, 120, "the menu to open");
+    pressButton(shown("help_btn"));
+    until([&] { return help.currentFrame() == 2; }, 30, "the help from the menu");
+    run({{"weiter_btn", "page 2 from the menu's help", later}});
+    pressKey("escape");
+    until([&] { return help.currentFrame() < 2 || help.currentFrame() > 7; }, 60, "Escape to close the help");
+}
+
+TEST_F(KeysOnThePanels, ThePadsStickMovesTheFocusOncePerPushPastItsDeadZone) {
+    hands = Hands::Pad;
+    enterLevel("tutorial");
+    Clip& menu = *find("home_btn");
+    until([&] { return menu.currentFrame() == 1; }, 120, "the menu button");
+    button(true, "menu");
+    tick();
+    button(false, "menu");
+    until([&] { return menu.currentFrame() == 90; }, 120, "the menu to open");
+    ASSERT_EQ(names(), (std::vector<std::string>{"menu_btn", "map_btn", "back_btn", "help_btn"}));
+    press("use");
+    ASSERT_EQ(focused(), "menu_btn");
+    const double x0 = chara().x(), y0 = chara().y();
+    const struct {
+        double x, y;
+        const char* focus;
+    } pushes[] = {
+        {0.3, 0, "menu_btn"},      // inside the dead zone
+        {0.8, 0, "map_btn"},       // a push right
+        {1.0, 0.1, "map_btn"},     // pushed on, the same push
+        {0, 0, "map_btn"},         // back to the middle
+        {0.7, -0.5, "back_btn"},   // leaning more right than up
+        {0.2, -0.1, "back_btn"},
+        {-0.9, 0.2, "map_btn"},    // straight over to the left
+        {-0.95, -0.1, "map_btn"},  // still the same push
+        {0, -0.2, "map_btn"},
+        {-0.9, 0, "menu_btn"},     // and left again
+    };
+    for (const auto& p : pushes) {
+        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        padStick(p.x, p.y);
+        tick(3);
+        EXPECT_EQ(focused(), p.focus);
+    }
+    padStick(0, 0);
+    tick(3);
+    EXPECT_EQ(chara().x(), x0) << "the stick on the menu does not walk";
+    EXPECT_EQ(chara().y(), y0);
 }
 
 }  // namespace

@@ -4,81 +4,21 @@
 // last level's closing pages turned through the credits back to the main menu.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "app/app_controls.h"
-#include "level_routes.h"
+#include "keys_fixture.h"
 
 using namespace wm;
 using namespace wm::testing;
 
 namespace {
 
-class WithoutThePointer : public LevelRoutes, public ::testing::WithParamInterface<int> {
+class WithoutThePointer : public KeysFixture, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        LevelRoutes::SetUp();
+        KeysFixture::SetUp();
         hands = GetParam() == 0 ? Hands::Keys : Hands::Pad;
-    }
-
-    // A control pressed and let go. On the pad the focus moves with the stick, pushed and let
-    // back to the middle, as a thumb does.
-    void press(const std::string& control) {
-        const struct {
-            const char* name;
-            double x, y;
-        } pushes[] = {{"left", -0.9, 0}, {"right", 0.9, 0}, {"up", 0, -0.9}, {"down", 0, 0.9}};
-        for (const auto& p : pushes)
-            if (hands == Hands::Pad && control == p.name) {
-                padStick(p.x, p.y);
-                tick();
-                padStick(0, 0);
-                tick();
-                return;
-            }
-        button(true, control);
-        tick();
-        button(false, control);
-        tick();
-    }
-
-    Clip* focused() { return game->controls().focused(); }
-    bool offered(const Clip& target) {
-        for (Clip* c : KeyControls::focusables(stage(), shell(), game->currentLevel()))
-            if (c == &target) return true;
-        return false;
-    }
-
-    // Brings the focus onto `target` with the arrows and presses it with the use button. A map
-    // button off the screen is scrolled to: an arrow with no button that way drags the map on.
-    void pressButton(Clip& target, int limit = 40) {
-        Clip* layer = find("map/maponly");
-        for (int step = 0; focused() != &target; ++step) {
-            ASSERT_LT(step, limit) << "the focus never came to " << target.path();
-            if (!focused()) {
-                // The first press only shows where the focus is.
-                if (!KeyControls::focusables(stage(), shell(), game->currentLevel()).empty()) press("use");
-                else tick();
-                continue;
-            }
-            Rect f = focused()->stageBounds(), t = target.stageBounds();
-            double dx = (t.x + t.w / 2) - (f.x + f.w / 2), dy = (t.y + t.h / 2) - (f.y + f.h / 2);
-            bool across = offered(target) ? std::abs(dx) > std::abs(dy) : false;
-            press(across ? (dx > 0 ? "right" : "left") : (dy > 0 ? "down" : "up"));
-            if (!focused() && layer) {
-                // The map was dragged: it glides to its next snap point.
-                double y = layer->y();
-                for (int still = 0; still < 5; ++still) {
-                    tick();
-                    if (layer->y() != y || stage().pointerIsDown()) still = -1, y = layer->y();
-                    ASSERT_LT(stage().tickCount(), 100000u);
-                }
-            }
-        }
-        press("use");
     }
 
     void arriveIn(const std::string& name) {
