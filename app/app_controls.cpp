@@ -65,9 +65,10 @@ void collectUseTargets(Stage& stage, Clip& c, Point from, bool locked, Clip*& be
             if (!locked && k->currentLabel() == "erscheint")
                 candidate = touch ? (labelIs(&c, "objektzustand", "wirdgetragen") ? nullptr : touch)
                                   : (k->hasPointerHandlers(PointerType::Tap) ? k.get() : nullptr);
-        } else if (k->visible() && k->hasPointerHandlers(PointerType::Tap)) {
+        } else if (k->visible() && (k->hasPointerHandlers(PointerType::Tap) ||
+                                    (k->hasPointerHandlers(PointerType::Press) && k->name().find("btn") != std::string::npos))) {
             // Whatever else of the level waits for a tap: the telescope's view (a tap ends the
-            // look), the game-over card's button, a capture's button.
+            // look), a capture's button; or for a press: the game-over card's button.
             candidate = k.get();
         }
         if (candidate) {
@@ -121,7 +122,7 @@ bool KeyControls::hold(const std::string& source, std::optional<Control> c, bool
     if (!held_.count(source)) {
         if (*c == Control::Menu) menuPending_ = true;
         if (*c == Control::Use || *c == Control::Jump) focusTap_ = true;
-        if (*c == Control::Use) useTap_ = true;
+        if (*c == Control::Use || *c == Control::Jump) useTap_ = true;
         if (*c == Control::Left) moves_.push_back({-1, 0});
         if (*c == Control::Right) moves_.push_back({1, 0});
         if (*c == Control::Up) moves_.push_back({0, -1});
@@ -529,29 +530,40 @@ void KeyControls::apply(Stage& stage, Clip* level, Clip* shell) {
         return;
     }
 
-    if (!held(Control::Use)) useTap_ = false;
-    if (held(Control::Use)) {
-        const bool fresh = useTap_;
+    if (!held(Control::Use) && !held(Control::Jump)) useTap_ = false;
+    const bool fresh = useTap_;
+    // Nothing to press while the level holds the controls for a sequence of its own: the use
+    // key or Space, pressed, taps where no button is, as a player taps the screen to go on (the
+    // closing pages).
+    auto tapTheScreen = [&] {
         useTap_ = false;
+        if (!fresh || !controlsLocked(*level)) return;
+        if (auto p = plainSpot(stage)) {
+            stage.pointerDown(p->x, p->y);
+            stage.pointerUp(p->x, p->y);
+        }
+    };
+    if (held(Control::Use)) {
         if (Clip* t = useTarget(stage, *level)) {
+            useTap_ = false;
             if (auto p = pointOn(stage, *t)) {
                 press(stage, *p, Finger::Use);
                 target_ = t->ref();
             }
-        } else if (fresh && controlsLocked(*level)) {
-            // Nothing to press while the level holds the controls for a sequence of its own: a
-            // tap where no button is, as a player taps the screen to go on (the closing pages).
-            if (auto p = plainSpot(stage)) {
-                stage.pointerDown(p->x, p->y);
-                stage.pointerUp(p->x, p->y);
-            }
+        } else {
+            tapTheScreen();
         }
         return;
     }
     if (held(Control::Jump)) {
         Clip* spring = level->child("steuerungoben");
-        if (spring)
-            if (auto p = pointOn(stage, *spring)) press(stage, *p, Finger::Spring);
+        auto p = spring ? pointOn(stage, *spring) : std::nullopt;
+        if (p) {
+            useTap_ = false;
+            press(stage, *p, Finger::Spring);
+        } else {
+            tapTheScreen();
+        }
         return;
     }
     // During a jump the look takes no press; the held direction takes the stick once it is over.

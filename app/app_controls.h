@@ -4,8 +4,8 @@
 // buttons) all hang on it, so a key never writes level state: it puts a finger where a player's
 // finger would go. A held arrow presses the joystick look and drags the knob into its direction
 // zone, Space holds the spring, the use key holds the showing interaction button (or the carried
-// object's touch area; while the level plays a locked sequence, it taps the screen), Escape taps
-// the in-level menu's button. Whatever hides or locks those
+// object's touch area; while the level plays a locked sequence, it and Space tap the screen),
+// Escape taps the in-level menu's button. Whatever hides or locks those
 // controls for a finger hides and locks them for the keys too. Applied between ticks.
 #include <map>
 #include <memory>
@@ -92,7 +92,7 @@ private:
     // Focus moves and taps asked for since the last apply (key presses, not holds).
     std::vector<std::pair<int, int>> moves_;
     bool focusTap_ = false;
-    bool useTap_ = false;   // the use key pressed anew, not yet acted on in a level
+    bool useTap_ = false;   // the use key or Space pressed anew, not yet acted on in a level
     // A screen that scrolls under a finger (the map) is dragged a step when an arrow finds no
     // button that way: the finger goes down on a plain stretch of it and moves.
     int dragStep_ = -1;          // -1: no drag

@@ -728,3 +728,82 @@ TEST_F(KeysOnThePanels, ThePadsStickMovesTheFocusOncePerPushPastItsDeadZone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The last level's closing pages wait for a tap anywhere: the use and jump buttons of either
+// hands give it, one page a press.
+class KeysOnTheClosingPages : public KeysFixture {};
+
+TEST_F(KeysOnTheClosingPages, EachPressOfTheUseOrJumpButtonTurnsOnePage) {
+    hands = Hands::Keys;
+    enterWithScore("map5", 5);
+    map5Route();
+    ASSERT_FALSE(HasFatalFailure());
+    deliver();
+    Clip& outro = at("outro");
+    until([&] { return outro.currentFrame() == 259 && !outro.isPlaying(); }, 400, "the closing pages");
+    Clip& text = *outro.child("schrift");
+    Clip& cloud = *outro.child("blase");
+    auto pageShows = [&] { return cloud.currentFrame() == 48 && text.visible(); };
+    const struct {
+        Hands hands;
+        const char* control;
+    } presses[] = {{Hands::Keys, "use"}, {Hands::Keys, "jump"}, {Hands::Pad, "use"}, {Hands::Pad, "jump"}};
+    int page = 1;
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.control + std::string(p.hands == Hands::Pad ? " on the pad" : " on the keyboard"));
+        until(pageShows, 200, "a closing page");
+        ASSERT_EQ(text.currentFrame(), page);
+        hands = p.hands;
+        press(p.control);
+        until(pageShows, 200, "the next page");
+        EXPECT_EQ(text.currentFrame(), ++page);
+    }
+    // Enter too; and a key held down is one press, not a page a tick.
+    hands = Hands::Keys;
+    pressKey("return");
+    until([&] { return pageShows() && text.currentFrame() == page + 1; }, 200, "the page after Enter");
+    ++page;
+    button(true, "use");
+    tick(150);
+    button(false, "use");
+    tick();
+    EXPECT_EQ(text.currentFrame(), page + 1);
+    EXPECT_FALSE(stage().pointerIsDown());
+}
+
+}  // namespace
+
+namespace {
+
+// After a fall or a capture the level waits on its card's button: the use key presses it, with
+// the controls locked meanwhile.
+class KeysAfterAMishap : public KeysFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KeysAfterAMishap, TheUseKeyPressesTheCardsButtonAndTheWalkGoesOn) {
+    hands = GetParam() % 2 == 0 ? Hands::Keys : Hands::Pad;
+    if (GetParam() < 2) {
+        enterLevel("tutorial");
+        walkUntil(kRight, [&] { return fell(); }, 600, "the chasm");
+        ASSERT_FALSE(HasFatalFailure());
+        carryOnAfterFall();
+    } else {
+        enterWithScore("map5", 5);
+        walkUntil(kRight, [&] { return caught(); }, 2000, "the first wolf's sight");
+        ASSERT_FALSE(HasFatalFailure());
+        until([&] { return !capture().isPlaying() && capture().currentFrame() > 1; }, 300, "the continue button");
+        tap(at("btn_weiter"));
+        until([&] { return controlsFree(); }, 200, "the controls to come back");
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    double x0 = x();
+    walk(kRight, 10);
+    EXPECT_GT(x(), x0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FallAndCapture, KeysAfterAMishap, ::testing::Values(0, 1, 2, 3), [](const auto& p) {
+    return std::string(p.param < 2 ? "Fall" : "Capture") + (p.param % 2 == 0 ? "ByKeyboard" : "ByGamepad");
+});
+
+}  // namespace
