@@ -97,10 +97,12 @@ private:
 
     Services services_;
     std::string contentDir_;
-    Stage stage_;
-    KeyControls controls_;
+    // The stage's clips point into the movies they were made from (the keys' focus ring has a
+    // movie of its own): declared before the stage, the movies go only after every clip has.
     std::shared_ptr<const Movie> shellMovie_;
     std::shared_ptr<Movie> errorMovie_;
+    KeyControls controls_;
+    Stage stage_;
     ClipRef shell_;
     std::string error_;
 };

@@ -214,8 +214,9 @@ void Renderer::draw(const DrawList& list) {
         // the output are drawn at all.
         const double cellPixels = software_ ? kSoftwareCellPixels : kCellPixels;
         auto cellsFor = [cellPixels](double outputSide, int imageSide) {
-            return std::clamp(static_cast<int>(std::ceil(std::max(outputSide, double(imageSide)) / cellPixels)), 1,
-                              kMaxCells);
+            // Clamped before the cast: a wildly scaled side is far beyond any int.
+            return static_cast<int>(
+                std::clamp(std::ceil(std::max(outputSide, double(imageSide)) / cellPixels), 1.0, double(kMaxCells)));
         };
         const int cols = cellsFor(outer.w, img->width), rows = cellsFor(outer.h, img->height);
         // Cells split a picture on whole texels; a plain colour into equal parts.

@@ -1,28 +1,16 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang) into build-fuzz/ and runs each reader's target for
-# SECONDS (default 60), all side by side. Seeds come from the real content and fuzz/seeds/; the
-# corpora grow in build-fuzz/corpus/ and carry over to the next run. A crash leaves its input in
-# build-fuzz/crashes/ and fails the script.
+# Builds the libFuzzer targets (in the shared sanitizer build, build-asan/) and runs each
+# reader's target for SECONDS (default 60), all side by side. Seeds come from the real content
+# and fuzz/seeds/; the corpora grow in build-asan/corpus/ and carry over to the next run. A crash
+# leaves its input in build-asan/crashes/ and fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
-need=()
-for p in clang-14 libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
-
 targets=(movie svg replay store settings)
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DWM_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+scripts/asan_build.sh > /dev/null
 
-corpus=build-fuzz/corpus crashes=build-fuzz/crashes
+corpus=build-asan/corpus crashes=build-asan/crashes
 mkdir -p "$crashes"
 for t in "${targets[@]}"; do mkdir -p "$corpus/$t"; done
 cp content/shell.json content/messenger.json content/moor_scenery.json content/creatures_map5.json "$corpus/movie/"
@@ -34,18 +22,18 @@ cp fuzz/seeds/store/* "$corpus/store/"
 
 pids=()
 for t in "${targets[@]}"; do
-  build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$crashes/$t-" "$corpus/$t" > "build-fuzz/fuzz_$t.log" 2>&1 &
+  build-asan/fuzz/fuzz_$t -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$crashes/$t-" "$corpus/$t" > "build-asan/fuzz_$t.log" 2>&1 &
   pids+=($!)
 done
 failed=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   if wait "${pids[$i]}"; then
-    echo "fuzz $t: clean, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/fuzz_$t.log" | grep -o '[0-9]*$') runs"
+    echo "fuzz $t: clean, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-asan/fuzz_$t.log" | grep -o '[0-9]*$') runs"
   else
-    echo "fuzz $t: FAILED (see build-fuzz/fuzz_$t.log and $crashes/)"
-    tail -n 40 "build-fuzz/fuzz_$t.log"
+    echo "fuzz $t: FAILED (see build-asan/fuzz_$t.log and $crashes/)"
+    tail -n 40 "build-asan/fuzz_$t.log"
     failed=1
   fi
 done

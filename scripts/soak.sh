@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 events=${1:-100000}
 seed=${2:-1}
-scripts/asan_build.sh wendmoor-soak > /dev/null
+scripts/asan_build.sh > /dev/null
 source scripts/asan_env.sh
 runs=("" tutorial mountains1 map3 map4 map5)
 each=$(( events / ${#runs[@]} ))

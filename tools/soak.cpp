@@ -2,7 +2,9 @@
 // with seeded random input (taps, drags, moves, back, deactivate and activate), mostly on the
 // buttons that are showing so that it gets through the menus into the levels, and reports the
 // longest tick and how much memory grew. A crash ends the process (under the sanitizers with a
-// report); a tick that does not return within 10 s aborts it as a hang. Exit 0 when clean.
+// report); a tick that does not return within 10 s aborts it as a hang. Every so often, and at
+// the end, a level in play is let settle and must still be winnable (tools/winnable.h); one
+// that is not ends the run naming the level, the seed and what is out of reach. Exit 0 when clean.
 #include <stdlib.h>
 
 #include <atomic>
@@ -18,6 +20,7 @@
 
 #include "app/app_runner.h"
 #include "runtime/headless/png_frame.h"
+#include "tools/winnable.h"
 
 namespace {
 
@@ -25,6 +28,8 @@ using namespace wm;
 
 constexpr double kStageW = 1280, kStageH = 720;
 constexpr double kHangSeconds = 10;
+constexpr long long kWinCheckEvery = 2000;   // events
+constexpr int kSettleTicks = 600;
 
 long residentKb() {
     std::ifstream in("/proc/self/statm");
@@ -122,6 +127,43 @@ struct Soak {
     }
 };
 
+// A level with nothing on its way somewhere else: the character on its feet (not falling, caught
+// or in the air, when what it carried is sent back), no game over running and the level not on
+// its way out. An open menu or a look through the telescope moves nothing, so it may stay open.
+bool settled(const Clip& level) {
+    const Clip* over = level.child("gameover");
+    const std::string& state = level.str("charazustand");
+    return (!over || !over->isPlaying()) && level.str("charaspringen") != "ja" && (state == "anland" || state == "tragen") &&
+           level.str("standby") != "ja";
+}
+
+struct WinChecks {
+    long long done = 0, unsettled = 0;
+};
+
+// Lets the running level (if any) settle without input and checks it can still be won; false
+// (with the reasons on stderr) when it cannot.
+bool stillWinnable(Soak& soak, unsigned long long seed, long long event, WinChecks& checks) {
+    for (int t = 0;; ++t) {
+        Clip* level = soak.game.currentLevel();
+        if (!level) return true;
+        if (settled(*level)) break;
+        if (t == kSettleTicks) {
+            ++checks.unsettled;   // a game-over card waiting for its button
+            return true;
+        }
+        soak.step(1);
+    }
+    Clip* level = soak.game.currentLevel();
+    ++checks.done;
+    std::vector<std::string> why = winnable::blockers(*level);
+    if (why.empty()) return true;
+    std::fprintf(stderr, "wendmoor-soak: seed %llu: %s can no longer be won after event %lld:\n", seed,
+                 level->name().c_str(), event);
+    for (const std::string& w : why) std::fprintf(stderr, "  %s\n", w.c_str());
+    return false;
+}
+
 bool whole(const std::string& s, long long& out) {
     if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos) return false;
     out = std::stoll(s);
@@ -192,18 +234,23 @@ int main(int argc, char** argv) {
         soak.step(30);
         const long startKb = residentKb();
         OffscreenFrame frame(platform.raster, 640, 360);
-        for (long long e = 1; e <= events; ++e) {
+        WinChecks checks;
+        bool canWin = true;
+        for (long long e = 1; e <= events && canWin; ++e) {
             soak.event();
             // Drawn now and then, so the renderer meets whatever state the input made.
             if (e % frameEvery == 0 && frame.ok()) frame.draw(game.stage().root());
+            if (e % kWinCheckEvery == 0 || e == events) canWin = stillWinnable(soak, seed, e, checks);
         }
+        if (!canWin) rc = 1;
         done = true;
         watchdog.join();
         const long endKb = residentKb();
         Clip* in = game.currentLevel();
-        std::printf("soak seed %llu%s: %lld events, %lld ticks, longest tick %.1f ms, memory %ld -> %ld KiB (%+ld), ends in %s\n",
+        std::printf("soak seed %llu%s: %lld events, %lld ticks, longest tick %.1f ms, memory %ld -> %ld KiB (%+ld), "
+                    "%lld win checks (%lld skipped unsettled), ends in %s\n",
                     seed, level.empty() ? "" : (" level " + level).c_str(), events, soak.ticks, soak.longestMs, startKb,
-                    endKb, endKb - startKb, in ? in->name().c_str() : "the shell");
+                    endKb, endKb - startKb, checks.done, checks.unsettled, in ? in->name().c_str() : "the shell");
         std::fflush(stdout);   // kept even if tearing the game down then fails
     }
     std::error_code ec;

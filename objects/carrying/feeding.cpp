@@ -3,6 +3,7 @@
 // three objectives are one clip design with a row each; their zones are one design too.
 #include "objects/carrying/feeding.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,13 @@ public:
     // The zone's accepted delivery: one stage on. Once it has had enough, nothing.
     void feed() {
         if (currentFrame() < lastStage()) nextFrame();
+    }
+
+    FeedingWants wants() const {
+        FeedingWants w;
+        w.carryables.assign(diff_.carryables.begin(), diff_.carryables.end());
+        w.remaining = std::max(0, lastStage() - currentFrame());
+        return w;
     }
 
 private:
@@ -377,6 +385,12 @@ private:
 };
 
 }  // namespace
+
+std::optional<FeedingWants> feedingWants(const Clip& c) {
+    auto* objective = dynamic_cast<const FeedingObjective*>(&c);
+    if (!objective) return std::nullopt;
+    return objective->wants();
+}
 
 void registerFeedingClasses(ClassRegistry& reg) {
     for (const FeedingDiff& d : kFeedings)

@@ -342,6 +342,15 @@ const level::CullDiff kTrunk{"baumstamm_liegt_79", "map5", 1, nullptr, 1, 4, kTr
 
 }  // namespace
 
+const char* clearedBy(const Clip& c) {
+    if (dynamic_cast<const BreakableRock*>(&c)) return c.num("stadium") < kBroken ? kPickaxe : nullptr;
+    if (dynamic_cast<const FellingTree*>(&c)) {
+        const int fallen = c.labelFrame("gefallen");
+        return fallen && c.currentFrame() < fallen ? kPickaxe : nullptr;
+    }
+    return nullptr;
+}
+
 void registerObstacleClasses(ClassRegistry& reg) {
     reg.add<IceChunk>("brocken_fallen_36", {Need::minFrames(kChunkDown)});
 

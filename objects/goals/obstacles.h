@@ -5,6 +5,7 @@
 // when the fire has blazed up. Each clears its way by moving walls or chasm zones out of play.
 namespace wm {
 class ClassRegistry;
+class Clip;
 }
 
 namespace wm::goals {
@@ -15,5 +16,9 @@ namespace wm::goals {
 // trunk `baumstamm_liegt_79`, the release marker `touch_interact_45` and the ice chunk
 // `brocken_fallen_36`.
 void registerObstacleClasses(ClassRegistry& reg);
+
+// For a rock or tree still standing in the way, the kind of carryable whose strikes clear it
+// (`getragenesobjekt`); null for one cleared, and for a clip of any other class.
+const char* clearedBy(const Clip& c);
 
 }  // namespace wm::goals
