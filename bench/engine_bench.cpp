@@ -96,18 +96,15 @@ void BM_DepthSortChildren(benchmark::State& state) {
         for (std::size_t i = 0; i < things.size(); ++i)
             things[i]->setY(360 + 300 * std::sin(0.05 * tick + 0.7 * static_cast<double>(i)));
     });
-    std::vector<wm::Clip*> order;
     world->addTickHandler("depthsort", [&] {
-        order.clear();
-        for (const wm::ClipPtr& c : world->children()) order.push_back(c.get());
-        std::stable_sort(order.begin(), order.end(), [](const wm::Clip* a, const wm::Clip* b) { return a->y() < b->y(); });
-        for (std::size_t i = 0; i < order.size(); ++i)
-            if (world->childAt(i) != order[i]) world->setChildIndex(order[i], i);
+        world->sortChildren([](const wm::Clip& a, const wm::Clip& b) { return a.y() < b.y(); });
     });
     w.stage->runDueActions(w.stage->root());
     for (auto _ : state) w.stage->tick();
+    state.SetComplexityN(n);
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DepthSortChildren)->Arg(500)->Unit(benchmark::kMicrosecond);
+// The scale table: the sort's cost should grow as n log n, not with the square of n.
+BENCHMARK(BM_DepthSortChildren)->RangeMultiplier(2)->Range(256, 4096)->Complexity()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -86,11 +86,7 @@ double trailingTileX(double scrolled, double width) {
 }
 
 void resort(Clip& world) {
-    std::vector<Clip*> order;
-    for (const ClipPtr& c : world.children()) order.push_back(c.get());
-    std::stable_sort(order.begin(), order.end(), [](const Clip* a, const Clip* b) { return a->y() < b->y(); });
-    for (std::size_t i = 0; i < order.size(); ++i)
-        if (world.childAt(i) != order[i]) world.setChildIndex(order[i], i);
+    world.sortChildren([](const Clip& a, const Clip& b) { return a.y() < b.y(); });
 }
 
 void registerSort(Clip& world) {

@@ -1,5 +1,7 @@
 #include "level/level_root.h"
 
+#include <vector>
+
 #include "level/character.h"
 #include "level/joystick.h"
 #include "level/jumping.h"
@@ -27,8 +29,6 @@ const LevelDiff kLevels[] = {
 // ---- what every level object uses (level_api.h) ---------------------------------------------
 
 bool isLevelRootClass(const std::string& className) {
-    // Asked for every clip up the tree by every object on every tick: the common prefix turns
-    // almost all of them away with one short comparison.
     if (className.compare(0, 6, "level_") != 0) return false;
     for (const LevelDiff& d : kLevels)
         if (className == d.className) return true;
@@ -36,8 +36,19 @@ bool isLevelRootClass(const std::string& className) {
 }
 
 Clip* levelRoot(Clip& c) {
-    for (Clip* p = &c; p; p = p->parent())
-        if (isLevelRootClass(p->className())) return p;
+    // Asked for every clip up the tree by every object on every tick: the class names are
+    // compared as interned numbers, and a plain clip (no class) is passed over at once.
+    static const std::vector<Name> roots = [] {
+        std::vector<Name> v;
+        for (const LevelDiff& d : kLevels) v.emplace_back(d.className);
+        return v;
+    }();
+    for (Clip* p = &c; p; p = p->parent()) {
+        const Name cls = p->classId();
+        if (cls == Name()) continue;
+        for (const Name& r : roots)
+            if (cls == r) return p;
+    }
     return nullptr;
 }
 

@@ -52,8 +52,28 @@ void Clip::detachFromParent() {
     placement_ = -1;
     auto& v = p->children_;
     auto it = std::find_if(v.begin(), v.end(), [this](const ClipPtr& c) { return c.get() == this; });
-    if (it != v.end()) v.erase(it);
+    if (it != v.end()) {
+        p->childrenChanging();
+        v.erase(it);
+    }
     parent_ = nullptr;
+    dropStageMatrix();
+}
+
+void Clip::adopt(ClipPtr c, std::size_t index) {
+    childrenChanging();
+    Clip* raw = c.get();
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(c));
+    raw->parent_ = this;
+    raw->dropStageMatrix();
+}
+
+void Clip::childrenChanging() {
+    for (ChildWalk* w = walks_; w; w = w->outer)
+        if (!w->copied) {
+            w->copy = children_;
+            w->copied = true;
+        }
 }
 
 void Clip::addChild(ClipPtr c) { addChildAt(std::move(c), children_.size()); }
@@ -67,8 +87,7 @@ void Clip::addChildAt(ClipPtr c, std::size_t index) {
     }
     c->detachFromParent();
     index = std::min(index, children_.size());
-    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), c);
-    c->parent_ = this;
+    adopt(std::move(c), index);
 }
 
 ClipPtr Clip::removeChild(Clip* c) {
@@ -82,6 +101,7 @@ ClipPtr Clip::removeChild(Clip* c) {
 void Clip::setChildIndex(Clip* c, std::size_t index) {
     int at = childIndex(c);
     if (at < 0) return;
+    childrenChanging();
     ClipPtr keep = children_[static_cast<std::size_t>(at)];
     children_.erase(children_.begin() + at);
     index = std::min(index, children_.size());
@@ -113,10 +133,22 @@ void Clip::setProp(Prop p, double v) {
     }
 }
 
+Matrix Clip::localMatrix() const {
+    if (!localKept_) {
+        local_ = Matrix::compose(x_, y_, scaleX_, scaleY_, rotation_);
+        localKept_ = true;
+    }
+    return local_;
+}
+
 Matrix Clip::stageMatrix() const {
-    Matrix m = localMatrix();
-    for (const Clip* p = parent_; p && !p->isStageRoot_; p = p->parent_) m = p->localMatrix() * m;
-    return m;
+    // The stage root's own transform is not part of its children's.
+    if (isStageRoot_) return localMatrix();
+    if (!stageKept_) {
+        stageM_ = parent_ && !parent_->isStageRoot_ ? parent_->stageMatrix() * localMatrix() : localMatrix();
+        stageKept_ = true;
+    }
+    return stageM_;
 }
 
 Rect Clip::ownBounds() const {
@@ -129,19 +161,22 @@ Rect Clip::ownBounds() const {
 }
 
 namespace {
-// Bounds of a subtree in the space given by `toSpace` (a matrix from the subtree root's parent).
-Rect subtreeBounds(const Clip& c, const Matrix& parentToSpace) {
-    Matrix m = parentToSpace * c.localMatrix();
-    Rect r = m.mapRect(c.ownBounds());
-    for (const auto& ch : c.children()) r = r.united(subtreeBounds(*ch, m));
+// Bounds of a subtree in stage coordinates, each clip through its kept stage matrix.
+Rect subtreeBounds(const Clip& c) {
+    Rect r = c.stageMatrix().mapRect(c.ownBounds());
+    for (const auto& ch : c.children()) r = r.united(subtreeBounds(*ch));
     return r;
 }
 }  // namespace
 
 Rect Clip::stageBounds() const {
-    Matrix parentToStage = parent_ ? parent_->stageMatrix() : Matrix{};
-    if (parent_ && parent_->isStageRoot_) parentToStage = Matrix{};
-    return subtreeBounds(*this, parentToStage);
+    if (isStageRoot_) {
+        // The root's children leave its transform out; its own art does not.
+        Rect r = localMatrix().mapRect(ownBounds());
+        for (const auto& ch : children_) r = r.united(subtreeBounds(*ch));
+        return r;
+    }
+    return subtreeBounds(*this);
 }
 
 Rect Clip::boundsIn(const Clip* space) const {
@@ -287,12 +322,10 @@ void Clip::goTo(int frame, bool play) {
     runAction(frame);
     // Children the jump created run their frame-1 actions after this clip's action; the kept
     // ones keep theirs for the tick's action phase.
-    if (alive_ && frame_ == frame) {
-        auto kids = children_;
-        for (auto& k : kids)
-            if (k->alive_ && k->parent_ == this && std::find(before.begin(), before.end(), k.get()) == before.end())
-                stage_->runDueActions(*k);
-    }
+    if (alive_ && frame_ == frame)
+        forEachChildOnce([&](Clip& k) {
+            if (std::find(before.begin(), before.end(), &k) == before.end()) stage_->runDueActions(k);
+        });
     stage_->leaveJump();
 }
 
@@ -317,11 +350,11 @@ void Clip::applyKeys(Clip& c, const Placement& p) const {
     if (b->frame != a->frame) t = double(frame_ - a->frame) / double(b->frame - a->frame);
     t = std::clamp(t, 0.0, 1.0);
     auto lerp = [t](double u, double v) { return u + (v - u) * t; };
-    c.x_ = lerp(a->x, b->x);
-    c.y_ = lerp(a->y, b->y);
-    c.scaleX_ = lerp(a->scaleX, b->scaleX);
-    c.scaleY_ = lerp(a->scaleY, b->scaleY);
-    c.rotation_ = lerp(a->rotation, b->rotation);
+    c.write(c.x_, lerp(a->x, b->x));
+    c.write(c.y_, lerp(a->y, b->y));
+    c.write(c.scaleX_, lerp(a->scaleX, b->scaleX));
+    c.write(c.scaleY_, lerp(a->scaleY, b->scaleY));
+    c.write(c.rotation_, lerp(a->rotation, b->rotation));
     c.alpha_ = lerp(a->alpha, b->alpha);
 }
 
@@ -370,9 +403,8 @@ void Clip::syncChildren() {
                 break;
             }
         }
-        children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), c);
-        c->parent_ = this;
         slot.clip = c;
+        adopt(std::move(c), at);
     }
 }
 
@@ -411,34 +443,34 @@ bool Clip::hasAction(int frame) const {
 
 // ---- handlers --------------------------------------------------------------------------------
 
-void Clip::addTickHandler(const std::string& key, TickFn fn) {
+void Clip::addTickHandler(Name key, TickFn fn) {
     if (!alive_) return;
     stage_->tickHandlers().add(this, key, std::move(fn));
 }
 
-void Clip::addTickHandlerAfter(const std::string& after, const std::string& key, TickFn fn) {
+void Clip::addTickHandlerAfter(Name after, Name key, TickFn fn) {
     if (!alive_) return;
     stage_->tickHandlers().add(this, key, std::move(fn), &after);
 }
 
-void Clip::removeTickHandler(const std::string& key) {
+void Clip::removeTickHandler(Name key) {
     stage_->tickHandlers().remove(this, key);
 }
 
-bool Clip::hasTickHandler(const std::string& key) const { return stage_->tickHandlers().has(this, key); }
+bool Clip::hasTickHandler(Name key) const { return stage_->tickHandlers().has(this, key); }
 
-void Clip::addPointerHandler(PointerType type, const std::string& key, PointerFn fn) {
+void Clip::addPointerHandler(PointerType type, Name key, PointerFn fn) {
     if (!alive_ || hasPointerHandler(type, key)) return;
     pointerHandlers_.push_back({type, key, std::make_shared<PointerFn>(std::move(fn))});
 }
 
-void Clip::removePointerHandler(PointerType type, const std::string& key) {
+void Clip::removePointerHandler(PointerType type, Name key) {
     auto it = std::find_if(pointerHandlers_.begin(), pointerHandlers_.end(),
                            [&](const PointerHandler& h) { return h.type == type && h.key == key; });
     if (it != pointerHandlers_.end()) pointerHandlers_.erase(it);
 }
 
-bool Clip::hasPointerHandler(PointerType type, const std::string& key) const {
+bool Clip::hasPointerHandler(PointerType type, Name key) const {
     for (auto& h : pointerHandlers_)
         if (h.type == type && h.key == key) return true;
     return false;
@@ -458,7 +490,7 @@ void Clip::stopDrag() {
 
 void Clip::tween(Prop p, double from, double to, double seconds, Ease e) {
     if (!alive_) return;
-    std::string key = "tween#" + std::to_string(++tweenSeq_);
+    Name key = Name::serial(++tweenSeq_);
     setProp(p, from);
     auto ticks = std::make_shared<int>(0);
     Clip* self = this;
@@ -477,24 +509,62 @@ void Clip::tween(Prop p, double from, double to, double seconds, Ease e) {
 
 // ---- fields ----------------------------------------------------------------------------------
 
-double Clip::num(const std::string& field) const {
-    auto it = fields_.find(field);
-    if (it == fields_.end()) return 0;
-    if (auto d = std::get_if<double>(&it->second)) return *d;
+std::size_t Clip::fieldAt(Name f) const {
+    const std::uint32_t id = f.id();
+    std::size_t lo = 0, hi = fieldIds_.size();
+    while (lo < hi) {
+        std::size_t mid = (lo + hi) / 2;
+        if (fieldIds_[mid] < id) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+const Value* Clip::findField(Name f) const {
+    std::size_t at = fieldAt(f);
+    return at < fieldIds_.size() && fieldIds_[at] == f.id() ? fieldValues_[at].get() : nullptr;
+}
+
+Value& Clip::fieldSlot(Name f) {
+    std::size_t at = fieldAt(f);
+    if (at == fieldIds_.size() || fieldIds_[at] != f.id()) {
+        fieldIds_.insert(fieldIds_.begin() + static_cast<std::ptrdiff_t>(at), f.id());
+        fieldValues_.insert(fieldValues_.begin() + static_cast<std::ptrdiff_t>(at), std::make_unique<Value>());
+    }
+    return *fieldValues_[at];
+}
+
+void Clip::unset(Name field) {
+    std::size_t at = fieldAt(field);
+    if (at == fieldIds_.size() || fieldIds_[at] != field.id()) return;
+    fieldIds_.erase(fieldIds_.begin() + static_cast<std::ptrdiff_t>(at));
+    fieldValues_.erase(fieldValues_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::map<std::string, Value> Clip::fields() const {
+    std::map<std::string, Value> out;
+    for (std::size_t i = 0; i < fieldIds_.size(); ++i) out.emplace(Name::fromId(fieldIds_[i]).str(), *fieldValues_[i]);
+    return out;
+}
+
+double Clip::num(Name field) const {
+    const Value* v = findField(field);
+    if (!v) return 0;
+    if (auto d = std::get_if<double>(v)) return *d;
     return 0;
 }
 
-const std::string& Clip::str(const std::string& field) const {
-    auto it = fields_.find(field);
-    if (it == fields_.end()) return kEmpty;
-    if (auto s = std::get_if<std::string>(&it->second)) return *s;
+const std::string& Clip::str(Name field) const {
+    const Value* v = findField(field);
+    if (!v) return kEmpty;
+    if (auto s = std::get_if<std::string>(v)) return *s;
     return kEmpty;
 }
 
-Clip* Clip::clipRef(const std::string& field) const {
-    auto it = fields_.find(field);
-    if (it == fields_.end()) return nullptr;
-    if (auto r = std::get_if<ClipRef>(&it->second)) {
+Clip* Clip::clipRef(Name field) const {
+    const Value* v = findField(field);
+    if (!v) return nullptr;
+    if (auto r = std::get_if<ClipRef>(v)) {
         auto c = r->lock();
         return c && c->alive_ ? c.get() : nullptr;
     }

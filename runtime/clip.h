@@ -2,6 +2,9 @@
 // A clip is a live instance of a symbol in the display tree: a timeline with a playhead, a
 // transform, children, and the handlers its behaviour class installs. The rules by which
 // playheads move and actions run live in stage.cpp and clip.cpp.
+#include <bit>
+#include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "runtime/geometry.h"
+#include "runtime/name.h"
 #include "runtime/symbol.h"
 #include "runtime/tween.h"
 
@@ -57,6 +61,8 @@ public:
     void setName(std::string n) { name_ = std::move(n); }
     const Symbol* symbol() const { return symbol_; }
     const std::string& className() const;
+    // The class's name as a Name (the empty one for a plain clip), for lookups made every tick.
+    Name classId() const { return classId_; }
     Stage& stage() const { return *stage_; }
     Clip* parent() const { return parent_; }
     bool alive() const { return alive_; }
@@ -74,6 +80,9 @@ public:
     void addChildAt(ClipPtr c, std::size_t index);
     ClipPtr removeChild(Clip* c);                  // detaches; the clip is kept, not destroyed
     void setChildIndex(Clip* c, std::size_t index);
+    // Reorders the children by `less` (on Clip&) in one stable sort: equal ones keep their order.
+    template <class Less>
+    void sortChildren(Less less);
 
     // ---- transform and look ----
     double x() const { return x_; }
@@ -84,11 +93,11 @@ public:
     double alpha() const { return alpha_; }
     bool visible() const { return visible_; }
     bool takesInput() const { return input_; }
-    void setX(double v) { codeOwned_ = true; x_ = v; }
-    void setY(double v) { codeOwned_ = true; y_ = v; }
-    void setScaleX(double v) { codeOwned_ = true; scaleX_ = v; }
-    void setScaleY(double v) { codeOwned_ = true; scaleY_ = v; }
-    void setRotation(double v) { codeOwned_ = true; rotation_ = v; }
+    void setX(double v) { codeOwned_ = true; write(x_, v); }
+    void setY(double v) { codeOwned_ = true; write(y_, v); }
+    void setScaleX(double v) { codeOwned_ = true; write(scaleX_, v); }
+    void setScaleY(double v) { codeOwned_ = true; write(scaleY_, v); }
+    void setRotation(double v) { codeOwned_ = true; write(rotation_, v); }
     void setAlpha(double v) { codeOwned_ = true; alpha_ = v; }
     void setPosition(double px, double py) { setX(px); setY(py); }
     void setVisible(bool v) { visible_ = v; }
@@ -101,7 +110,9 @@ public:
     void setWidth(double w);
     void setHeight(double h);
 
-    Matrix localMatrix() const { return Matrix::compose(x_, y_, scaleX_, scaleY_, rotation_); }
+    // Both are kept until the transform they come from changes: the clip's own for the local
+    // one; its own, an ancestor's or its place in the tree for the stage one.
+    Matrix localMatrix() const;
     Matrix stageMatrix() const;
     Point localToStage(Point p) const { return stageMatrix().apply(p); }
     Point stageToLocal(Point p) const { return stageMatrix().inverted().apply(p); }
@@ -145,14 +156,14 @@ public:
     // ---- tick and pointer handlers ----
     // Registering a key that is registered changes nothing and keeps its place; removing an
     // unknown key does nothing; a handler added during a tick first runs on the next tick.
-    void addTickHandler(const std::string& key, TickFn fn);
+    void addTickHandler(Name key, TickFn fn);
     // The same, placed to run right after this clip's handler `after` (appended if it has none).
-    void addTickHandlerAfter(const std::string& after, const std::string& key, TickFn fn);
-    void removeTickHandler(const std::string& key);
-    bool hasTickHandler(const std::string& key) const;
-    void addPointerHandler(PointerType type, const std::string& key, PointerFn fn);
-    void removePointerHandler(PointerType type, const std::string& key);
-    bool hasPointerHandler(PointerType type, const std::string& key) const;
+    void addTickHandlerAfter(Name after, Name key, TickFn fn);
+    void removeTickHandler(Name key);
+    bool hasTickHandler(Name key) const;
+    void addPointerHandler(PointerType type, Name key, PointerFn fn);
+    void removePointerHandler(PointerType type, Name key);
+    bool hasPointerHandler(PointerType type, Name key) const;
     bool hasPointerHandlers(PointerType type) const;
 
     // ---- dragging and tweens ----
@@ -163,17 +174,18 @@ public:
     void tween(Prop p, double from, double to, double seconds, Ease e);
 
     // ---- fields: the named state other objects read and write ----
-    bool has(const std::string& field) const { return fields_.count(field) != 0; }
-    double num(const std::string& field) const;
-    const std::string& str(const std::string& field) const;
-    Clip* clipRef(const std::string& field) const;
-    void set(const std::string& field, double v) { fields_[field] = v; }
-    void set(const std::string& field, int v) { fields_[field] = static_cast<double>(v); }
-    void set(const std::string& field, const char* v) { fields_[field] = std::string(v); }
-    void set(const std::string& field, std::string v) { fields_[field] = std::move(v); }
-    void set(const std::string& field, Clip* c) { fields_[field] = c ? c->ref() : ClipRef(); }
-    void unset(const std::string& field) { fields_.erase(field); }
-    const std::map<std::string, Value>& fields() const { return fields_; }
+    bool has(Name field) const { return findField(field) != nullptr; }
+    double num(Name field) const;
+    const std::string& str(Name field) const;
+    Clip* clipRef(Name field) const;
+    void set(Name field, double v) { fieldSlot(field) = v; }
+    void set(Name field, int v) { fieldSlot(field) = static_cast<double>(v); }
+    void set(Name field, const char* v) { fieldSlot(field) = std::string(v); }
+    void set(Name field, std::string v) { fieldSlot(field) = std::move(v); }
+    void set(Name field, Clip* c) { fieldSlot(field) = c ? c->ref() : ClipRef(); }
+    void unset(Name field);
+    // Every field by its name (for state dumps and tests).
+    std::map<std::string, Value> fields() const;
 
     // Path of instance names from the stage, for log lines ("shell/map/maponly").
     std::string path() const;
@@ -188,10 +200,42 @@ private:
     void goTo(int frame, bool play);
     void runAction(int frame);
     void detachFromParent();
+    // Puts `c` (without a parent) among the children at `index`.
+    void adopt(ClipPtr c, std::size_t index);
+
+    // A write to a transform property; only a real change drops the kept matrices.
+    void write(double& prop, double v) {
+        if (std::bit_cast<std::uint64_t>(prop) == std::bit_cast<std::uint64_t>(v)) return;
+        prop = v;
+        transformChanged();
+    }
+    void transformChanged() {
+        localKept_ = false;
+        dropStageMatrix();
+    }
+    // Drops the kept stage matrix here and below. A kept one is only ever made after the
+    // parent's, so below a clip without one there is none to drop.
+    void dropStageMatrix() {
+        if (!stageKept_) return;
+        stageKept_ = false;
+        for (auto& c : children_) c->dropStageMatrix();
+    }
+
+    // Walks the children as a copy of the list taken now would, without copying it unless the
+    // list changes during the walk: each one that is still alive and still a child is visited.
+    template <class Fn>
+    void forEachChildOnce(Fn&& fn);
+    // Called before any change to children_: the walks under way take their copy.
+    void childrenChanging();
+
+    const Value* findField(Name f) const;
+    Value& fieldSlot(Name f);
+    std::size_t fieldAt(Name f) const;   // where f is or would go in fieldIds_
 
     // Identity and tree.
     std::string name_;
     const Symbol* symbol_ = nullptr;
+    Name classId_;
     Stage* stage_ = nullptr;
     Clip* parent_ = nullptr;
     std::vector<ClipPtr> children_;
@@ -211,6 +255,8 @@ private:
     double x_ = 0, y_ = 0, scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;
     bool visible_ = true, input_ = true;
     bool codeOwned_ = false;
+    mutable bool localKept_ = false, stageKept_ = false;
+    mutable Matrix local_, stageM_;
 
     // Playhead.
     int frame_ = 1;
@@ -222,13 +268,55 @@ private:
     // Handlers.
     struct PointerHandler {
         PointerType type;
-        std::string key;
+        Name key;
         std::shared_ptr<PointerFn> fn;
     };
     std::vector<PointerHandler> pointerHandlers_;
-    int tweenSeq_ = 0;
+    std::uint32_t tweenSeq_ = 0;
 
-    std::map<std::string, Value> fields_;
+    // The fields' names' numbers, sorted, and their values in the same order: a lookup
+    // searches the packed numbers only. A value stays where it is until its field is unset,
+    // so what str() returns outlives later fields being added.
+    std::vector<std::uint32_t> fieldIds_;
+    std::vector<std::unique_ptr<Value>> fieldValues_;
+
+    struct ChildWalk {
+        ChildWalk* outer = nullptr;
+        bool copied = false;
+        std::vector<ClipPtr> copy;
+    };
+    ChildWalk* walks_ = nullptr;
 };
+
+template <class Less>
+void Clip::sortChildren(Less less) {
+    auto byLess = [&less](const ClipPtr& a, const ClipPtr& b) { return less(*a, *b); };
+    if (std::is_sorted(children_.begin(), children_.end(), byLess)) return;
+    childrenChanging();
+    std::stable_sort(children_.begin(), children_.end(), byLess);
+}
+
+template <class Fn>
+void Clip::forEachChildOnce(Fn&& fn) {
+    ChildWalk walk;
+    walk.outer = walks_;
+    walks_ = &walk;
+    struct Pop {
+        Clip* self;
+        ChildWalk* w;
+        ~Pop() { self->walks_ = w->outer; }
+    } pop{this, &walk};
+    for (std::size_t i = 0;; ++i) {
+        Clip* k;
+        if (walk.copied) {
+            if (i >= walk.copy.size()) break;
+            k = walk.copy[i].get();
+        } else {
+            if (i >= children_.size()) break;
+            k = children_[i].get();
+        }
+        if (k->alive_ && k->parent_ == this) fn(*k);
+    }
+}
 
 }  // namespace wm

@@ -7,7 +7,7 @@ namespace wm {
 // ---- HandlerList -----------------------------------------------------------------------------
 
 template <class Fn>
-bool HandlerList<Fn>::add(Clip* owner, const std::string& key, Fn fn, const std::string* after) {
+bool HandlerList<Fn>::add(Clip* owner, Name key, Fn fn, const Name* after) {
     if (has(owner, key)) return false;
     Entry entry{owner, owner->ref(), key, std::move(fn), nextSeq_++};
     if (after) {
@@ -29,7 +29,7 @@ bool HandlerList<Fn>::add(Clip* owner, const std::string& key, Fn fn, const std:
 }
 
 template <class Fn>
-bool HandlerList<Fn>::remove(Clip* owner, const std::string& key) {
+bool HandlerList<Fn>::remove(Clip* owner, Name key) {
     for (auto& e : entries_)
         if (!e.dead && e.owner == owner && !e.ref.expired() && e.key == key) {
             e.dead = true;
@@ -40,7 +40,7 @@ bool HandlerList<Fn>::remove(Clip* owner, const std::string& key) {
 }
 
 template <class Fn>
-bool HandlerList<Fn>::has(const Clip* owner, const std::string& key) const {
+bool HandlerList<Fn>::has(const Clip* owner, Name key) const {
     for (auto& e : entries_)
         if (!e.dead && e.owner == owner && !e.ref.expired() && e.key == key) return true;
     return false;
@@ -131,6 +131,7 @@ ClipPtr Stage::instantiate(const Symbol& symbol, const std::string& name) {
         log().write((symbol.movie ? symbol.movie->file + ": " : std::string()) + "unknown class `" +
                     symbol.className + "` for symbol " + symbol.name);
     c->symbol_ = &symbol;
+    c->classId_ = Name(symbol.className);
     c->stage_ = this;
     c->name_ = name;
     c->input_ = symbol.input;
@@ -153,15 +154,19 @@ ClipPtr Stage::createContainer(const std::string& name) {
 void Stage::runDueActions(Clip& c) {
     if (!c.alive_) return;
     ClipPtr keep = c.shared_from_this();
+    dueActions(c);
+}
+
+void Stage::dueActions(Clip& c) {
+    // Below the top, a clip an action takes away is still held by its parent's walk (which
+    // copies the children as they change), so the walk needs no reference of its own.
     if (c.pendingFrame_) {
         int f = c.pendingFrame_;
         c.pendingFrame_ = 0;
         if (c.frame_ == f) c.runAction(f);
     }
     if (c.children_.empty()) return;
-    auto kids = c.children_;
-    for (auto& k : kids)
-        if (k->alive_ && k->parent_ == &c) runDueActions(*k);
+    c.forEachChildOnce([this](Clip& k) { dueActions(k); });
 }
 
 void Stage::advance(Clip& c) {
@@ -228,7 +233,7 @@ Clip* hitIn(Clip& c, double x, double y) {
 Clip* Stage::hitTest(double x, double y) const { return hitIn(*root_, x, y); }
 
 void Stage::dispatchOne(Clip& c, PointerEvent& ev) {
-    std::vector<std::pair<std::string, std::shared_ptr<PointerFn>>> snap;
+    std::vector<std::pair<Name, std::shared_ptr<PointerFn>>> snap;
     for (auto& h : c.pointerHandlers_)
         if (h.type == ev.type) snap.emplace_back(h.key, h.fn);
     for (auto& [key, fn] : snap) {
@@ -324,11 +329,11 @@ void Stage::pointerUp(double x, double y) {
     });
 }
 
-void Stage::addStageTapHandler(Clip& owner, const std::string& key, PointerFn fn) {
+void Stage::addStageTapHandler(Clip& owner, Name key, PointerFn fn) {
     if (owner.alive()) stageTaps_.add(&owner, key, std::move(fn));
 }
-void Stage::removeStageTapHandler(Clip& owner, const std::string& key) { stageTaps_.remove(&owner, key); }
-bool Stage::hasStageTapHandler(const Clip& owner, const std::string& key) const {
+void Stage::removeStageTapHandler(Clip& owner, Name key) { stageTaps_.remove(&owner, key); }
+bool Stage::hasStageTapHandler(const Clip& owner, Name key) const {
     return stageTaps_.has(&owner, key);
 }
 
@@ -355,13 +360,13 @@ void Stage::updateDrag() {
 
 // ---- lifecycle -------------------------------------------------------------------------------
 
-void Stage::addLifecycleHandler(LifecycleEvent ev, Clip& owner, const std::string& key, std::function<void(int)> fn) {
+void Stage::addLifecycleHandler(LifecycleEvent ev, Clip& owner, Name key, std::function<void(int)> fn) {
     if (owner.alive()) lifecycle_[static_cast<int>(ev)].add(&owner, key, std::move(fn));
 }
-void Stage::removeLifecycleHandler(LifecycleEvent ev, Clip& owner, const std::string& key) {
+void Stage::removeLifecycleHandler(LifecycleEvent ev, Clip& owner, Name key) {
     lifecycle_[static_cast<int>(ev)].remove(&owner, key);
 }
-bool Stage::hasLifecycleHandler(LifecycleEvent ev, const Clip& owner, const std::string& key) const {
+bool Stage::hasLifecycleHandler(LifecycleEvent ev, const Clip& owner, Name key) const {
     return lifecycle_[static_cast<int>(ev)].has(&owner, key);
 }
 void Stage::dispatchLifecycle(LifecycleEvent ev, int keyCode) {

@@ -35,7 +35,7 @@ public:
     struct Entry {
         Clip* owner;
         ClipRef ref;   // a freed owner's address may be reused; the reference tells them apart
-        std::string key;
+        Name key;
         Fn fn;
         std::uint64_t seq;
         bool dead = false;
@@ -43,9 +43,9 @@ public:
     };
     // Appends, or with `after` the key of one of the owner's live entries, places it right
     // behind that entry.
-    bool add(Clip* owner, const std::string& key, Fn fn, const std::string* after = nullptr);
-    bool remove(Clip* owner, const std::string& key);
-    bool has(const Clip* owner, const std::string& key) const;
+    bool add(Clip* owner, Name key, Fn fn, const Name* after = nullptr);
+    bool remove(Clip* owner, Name key);
+    bool has(const Clip* owner, Name key) const;
     void removeOwner(const Clip* owner);
     // Runs every live entry that existed when the run began, or, given `before` (from
     // `mark()`), every one added before that mark.
@@ -98,14 +98,14 @@ public:
     bool pointerIsDown() const { return down_; }
     Clip* hitTest(double x, double y) const;
     // Taps anywhere on the screen, after the tap has gone through the clips.
-    void addStageTapHandler(Clip& owner, const std::string& key, PointerFn fn);
-    void removeStageTapHandler(Clip& owner, const std::string& key);
-    bool hasStageTapHandler(const Clip& owner, const std::string& key) const;
+    void addStageTapHandler(Clip& owner, Name key, PointerFn fn);
+    void removeStageTapHandler(Clip& owner, Name key);
+    bool hasStageTapHandler(const Clip& owner, Name key) const;
 
     // App lifecycle, handled between ticks.
-    void addLifecycleHandler(LifecycleEvent ev, Clip& owner, const std::string& key, std::function<void(int)> fn);
-    void removeLifecycleHandler(LifecycleEvent ev, Clip& owner, const std::string& key);
-    bool hasLifecycleHandler(LifecycleEvent ev, const Clip& owner, const std::string& key) const;
+    void addLifecycleHandler(LifecycleEvent ev, Clip& owner, Name key, std::function<void(int)> fn);
+    void removeLifecycleHandler(LifecycleEvent ev, Clip& owner, Name key);
+    bool hasLifecycleHandler(LifecycleEvent ev, const Clip& owner, Name key) const;
     void dispatchLifecycle(LifecycleEvent ev, int keyCode = 0);
 
     // Stage bounds of two clips (hidden descendants counted) intersect.
@@ -125,6 +125,7 @@ public:
 
 private:
     void advance(Clip& c);
+    void dueActions(Clip& c);
     void dispatch(PointerType type, Clip* target, double x, double y);
     void dispatchOne(Clip& c, PointerEvent& ev);
     void updateDrag();
