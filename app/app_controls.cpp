@@ -121,8 +121,7 @@ bool KeyControls::hold(const std::string& source, std::optional<Control> c, bool
     // Escape acts once per press; a key the system repeats is one press.
     if (!held_.count(source)) {
         if (*c == Control::Menu) menuPending_ = true;
-        if (*c == Control::Use || *c == Control::Jump) focusTap_ = true;
-        if (*c == Control::Use || *c == Control::Jump) useTap_ = true;
+        if (*c == Control::Use || *c == Control::Jump) focusTap_ = useTap_ = true;
         if (*c == Control::Left) moves_.push_back({-1, 0});
         if (*c == Control::Right) moves_.push_back({1, 0});
         if (*c == Control::Up) moves_.push_back({0, -1});

@@ -159,8 +159,12 @@ TEST_F(KeysInALevel, EachDirectionWalksAndFacesAsTheFingerOnTheStickDoes) {
         EXPECT_EQ(stage().dragged(), &at("joystick"));
         EXPECT_EQ(c.dx == 0, std::abs(x() - x0) < 1e-9);
         EXPECT_EQ(c.dy == 0, std::abs(y() - y0) < 1e-9);
-        if (c.dx) EXPECT_EQ(x() > x0, c.dx > 0);
-        if (c.dy) EXPECT_EQ(y() > y0, c.dy > 0);
+        if (c.dx) {
+            EXPECT_EQ(x() > x0, c.dx > 0);
+        }
+        if (c.dy) {
+            EXPECT_EQ(y() > y0, c.dy > 0);
+        }
         EXPECT_EQ(chara().scaleX(), c.scaleX ? c.scaleX : facing);
         for (auto& k : c.keys) key(false, k);
         tick(3);
@@ -322,7 +326,7 @@ TEST_F(KeysInALevel, EscapeOpensAndClosesTheMenuAndClosesTheHelp) {
     tick();
     key(false, "escape");
     until([&] { return menu.currentFrame() == 90; }, 120, "the menu to open");
-    GameFixture::tap(*menu.child("help_btn"));   // the menu's own buttons are not yet on the keys
+    GameFixture::tap(*menu.child("help_btn"));   // by finger here; by the focus with the help pages below
     Clip& help = *find("tutorial");
     until([&] { return help.currentFrame() == 2; }, 10, "the help to open");
     closeHelp();
@@ -666,9 +670,9 @@ TEST_F(KeysOnThePanels, TheHelpPagesButtonsTakeTheFocusPageByPage) {
     const std::vector<std::string> later = {"menu_btn", "close_btn", "back_btn", "weiter_btn"};
     until([&] { return names() == later; }, 100, "page 1's buttons");
     EXPECT_EQ(unreached(), std::vector<std::string>{});
-    std::vector<Step> pages;
-    for (int page = 2; page <= 6; ++page) pages.push_back({"weiter_btn", "a later page", later});
-    run(pages);
+    std::vector<Step> onward;
+    for (int page = 2; page <= 6; ++page) onward.push_back({"weiter_btn", "a later page", later});
+    run(onward);
     EXPECT_EQ(help.currentFrame(), 7);
     run({{"back_btn", "a page back", later}});
     EXPECT_EQ(help.currentFrame(), 6);
