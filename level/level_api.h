@@ -2,6 +2,7 @@
 // What every level object needs: finding the level root (whose fields are the level state all
 // objects share), the world clip, and reading the root's word and number fields.
 #include <string>
+#include <string_view>
 
 #include "runtime/clip.h"
 
@@ -24,9 +25,9 @@ void moveWorldChild(Clip& from, const std::string& name, double dy);
 
 // Does the word field `field` of the level root hold `word`? False outside a level or when the
 // field is not a word.
-bool fieldIs(const Clip* root, const std::string& field, const std::string& word);
+bool fieldIs(const Clip* root, Name field, std::string_view word);
 
 // The number field of the level root, or `fallback` outside a level or when unset.
-double fieldNum(const Clip* root, const std::string& field, double fallback = 0);
+double fieldNum(const Clip* root, Name field, double fallback = 0);
 
 }  // namespace wm::level

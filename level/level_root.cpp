@@ -65,11 +65,11 @@ void moveWorldChild(Clip& from, const std::string& name, double dy) {
     else from.stage().log().write(from.path() + ": no world child `" + name + "` to move");
 }
 
-bool fieldIs(const Clip* root, const std::string& field, const std::string& word) {
+bool fieldIs(const Clip* root, Name field, std::string_view word) {
     return root && root->has(field) && root->str(field) == word;
 }
 
-double fieldNum(const Clip* root, const std::string& field, double fallback) {
+double fieldNum(const Clip* root, Name field, double fallback) {
     return root && root->has(field) ? root->num(field) : fallback;
 }
 

@@ -66,6 +66,8 @@ void Clip::adopt(ClipPtr c, std::size_t index) {
     children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(c));
     raw->parent_ = this;
     raw->dropStageMatrix();
+    if (raw->dueBelow_)
+        for (Clip* p = this; p && !p->dueBelow_; p = p->parent_) p->dueBelow_ = true;
 }
 
 void Clip::childrenChanging() {
@@ -384,7 +386,8 @@ void Clip::syncChildren() {
         Slot& slot = slots_[i];
         ClipPtr inst = instance(slot);
         if (inst) {
-            applyKeys(*inst, p);
+            // A single key was applied when the instance was made and cannot differ since.
+            if (p.keys.size() > 1) applyKeys(*inst, p);
             continue;
         }
         if (slot.released || !p.symbol) continue;

@@ -262,6 +262,13 @@ private:
     int frame_ = 1;
     bool playing_ = true;
     int pendingFrame_ = 0;       // frame entered by advancing (or creation) whose action is due
+    // Some clip here or below may have a due action: the action phase passes over the rest.
+    // Marked up to the top whenever a frame becomes due; worked out again after each walk.
+    bool dueBelow_ = false;
+    void setPending(int frame) {
+        pendingFrame_ = frame;
+        for (Clip* c = this; c && !c->dueBelow_; c = c->parent_) c->dueBelow_ = true;
+    }
     std::uint64_t bornTick_ = 0;
     std::vector<std::pair<int, TickFn>> actions_;
 

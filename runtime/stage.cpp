@@ -139,7 +139,7 @@ ClipPtr Stage::instantiate(const Symbol& symbol, const std::string& name) {
     c->setup();
     c->frame_ = 1;
     c->syncChildren();
-    c->pendingFrame_ = 1;
+    c->setPending(1);
     return c;
 }
 
@@ -160,13 +160,17 @@ void Stage::runDueActions(Clip& c) {
 void Stage::dueActions(Clip& c) {
     // Below the top, a clip an action takes away is still held by its parent's walk (which
     // copies the children as they change), so the walk needs no reference of its own.
+    if (!c.dueBelow_) return;
     if (c.pendingFrame_) {
         int f = c.pendingFrame_;
         c.pendingFrame_ = 0;
         if (c.frame_ == f) c.runAction(f);
     }
-    if (c.children_.empty()) return;
-    c.forEachChildOnce([this](Clip& k) { dueActions(k); });
+    if (!c.children_.empty()) c.forEachChildOnce([this](Clip& k) { dueActions(k); });
+    // What the actions made due (here or below) keeps the mark for the next walk.
+    bool due = c.pendingFrame_ != 0;
+    for (std::size_t i = 0; i < c.children_.size() && !due; ++i) due = c.children_[i]->dueBelow_;
+    c.dueBelow_ = due;
 }
 
 void Stage::advance(Clip& c) {
@@ -176,7 +180,7 @@ void Stage::advance(Clip& c) {
     if (c.pendingFrame_ == 0 && c.playing_ && c.totalFrames() > 1) {
         int next = c.frame_ >= c.totalFrames() ? 1 : c.frame_ + 1;
         c.enterFrame(next);
-        c.pendingFrame_ = next;
+        c.setPending(next);
     }
     // No actions run while advancing, so siblings cannot change under this loop.
     for (std::size_t i = 0; i < c.children_.size(); ++i) advance(*c.children_[i]);

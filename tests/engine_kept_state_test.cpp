@@ -203,6 +203,56 @@ TEST_F(ChildWalk, ChangesMadeByAnActionLeaveTheWalkOverTheChildrenItBeganWith) {
     }
 }
 
+TEST_F(ChildWalk, AClipMadeDuringTheActionsRunsItsFrameOneWhereverItIsPut) {
+    // c's frame-2 action makes "n" and puts it under a clip the walk has passed, one it has not
+    // reached yet, or nowhere until the next tick is over.
+    struct Case {
+        const char* where;
+        const char* holder;   // child of the top clip, or of the row; null: kept off the stage
+        Lines thisTick, nextTick, tickAfter;
+    };
+    const Case cases[] = {
+        {"under the row's first child, already passed", "a", {"c@2"}, {"a@3", "n@1", "b@3", "c@3"}, {}},
+        {"under the row's later sibling", "side", {"c@2", "n@1"}, {"a@3", "b@3", "c@3", "n@2"}, {}},
+        {"off the stage for a tick, then under the row's later sibling", nullptr, {"c@2"},
+         {"a@3", "b@3", "c@3"}, {"a@1", "b@1", "c@1", "n@1"}},
+    };
+    recording("rec");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.where);
+        Clip& top = start("top", "top");
+        Clip* row = top.child("row");
+        ASSERT_NE(row, nullptr);
+        wm::ClipPtr made;
+        Clip* c = row->child("c");
+        c->onFrame(2, [&, c] {
+            journal.add("c@2");
+            made = stage->instantiate(*movie->symbol("step"), "n");
+            if (!k.holder) return;
+            Clip* holder = top.child(k.holder) ? top.child(k.holder) : row->child(k.holder);
+            holder->addChild(made);
+        });
+        journal.clear();
+        stage->tick();
+        // Only c's line and n's: a and b are journalled too, as every tick.
+        auto only = [](Lines lines) {
+            Lines out;
+            for (auto& l : lines)
+                if (l[0] == 'c' || l[0] == 'n') out.push_back(l);
+            return out;
+        };
+        EXPECT_EQ(only(journal.take()), k.thisTick);
+        stage->tick();
+        EXPECT_EQ(journal.take(), k.nextTick);
+        if (!k.holder) top.child("side")->addChild(made);
+        if (!k.tickAfter.empty()) {
+            stage->tick();
+            EXPECT_EQ(journal.take(), k.tickAfter);
+        }
+        retire(top);
+    }
+}
+
 TEST_F(ChildWalk, AJumpThatRemovesLaterSiblingsSkipsTheirActions) {
     // "span" shows a on frames 1-3 and b on frames 1-2; a's frame-2 action jumps its parent to 3.
     sym("leafy", 3, "rec");
