@@ -52,6 +52,9 @@ std::string usage() {
            "  --show-zones         outline walls, zones and triggers over the game\n"
            "  --window WxH         open the window (or draw the screenshot) W x H pixels\n"
            "  --demo-adverts       show a stand-in for interstitial adverts\n"
+           "  --fullscreen         open the window full screen (F11 switches back)\n"
+           "  --windowed           open it as a window (the default)\n"
+           "  --version            show the game's version\n"
            "  --help               show this text\n";
 }
 
@@ -68,6 +71,9 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         };
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--headless") o.headless = true;
+        else if (a == "--version") o.version = true;
+        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--windowed") o.fullscreen = false;
         else if (a == "--demo-adverts") o.demoAdverts = true;
         else if (a == "--show-zones") o.showZones = true;
         else if (a == "--ticks") {
@@ -169,13 +175,14 @@ bool parseReplay(const std::string& text, std::vector<ReplayEvent>& out, std::st
     return true;
 }
 
-std::string defaultContentDir(const std::string& argv0) {
+std::string findContentDir(const std::string& programDir) {
     namespace fs = std::filesystem;
+    if (programDir.empty()) return {};
     std::error_code ec;
-    fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
-    for (fs::path p : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content"})
-        if (fs::exists(p / "shell.json", ec)) return p.string();
-    return WM_SOURCE_DIR "/content";
+    const fs::path base(programDir);
+    for (const fs::path& p : {base / "content", base / ".." / "share" / "wendmoor"})
+        if (fs::is_regular_file(p / "shell.json", ec)) return p.lexically_normal().string();
+    return {};
 }
 
 // ---- TickClock -------------------------------------------------------------------------------

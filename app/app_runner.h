@@ -18,6 +18,8 @@ namespace wm {
 
 struct Options {
     bool help = false;
+    bool version = false;
+    bool fullscreen = false;       // open the window full screen (--windowed turns it off again)
     bool headless = false;
     long long ticks = -1;          // run this many ticks, then end (-1: until the window closes)
     std::string replay;            // replay file of input events
@@ -51,8 +53,10 @@ struct ReplayEvent {
 // in tick order.
 bool parseReplay(const std::string& text, std::vector<ReplayEvent>& out, std::string& error);
 
-// Where the movies live when no folder is given: beside the binary, else the source tree.
-std::string defaultContentDir(const std::string& argv0);
+// Where the movies live when no folder is given, found from the folder the program is in
+// (SDL_GetBasePath): `content` beside it (a build tree, or an unpacked folder), else
+// `../share/wendmoor` (an install). Empty when neither holds the shell movie.
+std::string findContentDir(const std::string& programDir);
 
 // The desktop loop's fixed-step clock: how many ticks real time asks for on each frame, at most
 // a few so that a stall does not make the game race. While held (the window cannot be seen) time

@@ -93,11 +93,12 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
     SdlAdverts adverts(o.demoAdverts);
     SdlLifecycle lifecycle;
     CairoRasteriser raster(&log);
-    SdlWindow window(raster, o.windowWidth, o.windowHeight);
+    SdlWindow window(raster, o.windowWidth, o.windowHeight, o.fullscreen);
     if (!window.ok()) {
         std::fprintf(stderr, "wendmoor: could not open the window: %s\n", window.error().c_str());
         return 2;
     }
+    if (!window.showIcon(raster, contentDir)) log.write("no window icon: cannot draw " + contentDir + "/art/icon.svg");
 
     // Pads SDL does not know yet: a mapping database beside the movies or in the data folder
     // (SDL also reads one from SDL_GAMECONTROLLERCONFIG by itself).
@@ -196,6 +197,26 @@ int main(int argc, char** argv) {
         std::cout << usage();
         return 0;
     }
+    if (o.version) {
+        std::cout << "wendmoor " WM_VERSION "\n";
+        return 0;
+    }
+    // Without --content the movies are found from where the program itself is, so an installed
+    // game starts from any folder (a menu entry's is the home folder) and a build from its tree.
+    std::string contentDir = o.contentDir;
+    if (contentDir.empty()) {
+        char* base = SDL_GetBasePath();
+        const std::string programDir = base ? base : "";
+        SDL_free(base);
+        contentDir = findContentDir(programDir);
+        if (contentDir.empty()) {
+            std::fprintf(stderr,
+                         "wendmoor: cannot find the game's content: neither %scontent nor %s../share/wendmoor "
+                         "holds shell.json (give the folder with --content DIR)\n",
+                         programDir.c_str(), programDir.c_str());
+            return 2;
+        }
+    }
 
     DebugLog log;
     std::FILE* logFile = nullptr;
@@ -223,7 +244,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::string contentDir = o.contentDir.empty() ? defaultContentDir(argv[0]) : o.contentDir;
     ClassRegistry reg;
     registerGameClasses(reg);
 

@@ -2,7 +2,8 @@
 # Installs the Debian packages the game needs to build, run and test, if any are missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev librsvg2-dev libcairo2-dev
-          libpango1.0-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
+          libpango1.0-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-dejavu-core
+          librsvg2-bin desktop-file-utils appstream)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/app_runner.h"
 #include "runtime/draw.h"
@@ -26,7 +27,10 @@ TEST(Options, ParseTheCommandLine) {
         {{"--ticks", "ten"}, false, "whole number"},
         {{"--ticks", "-5"}, false, "whole number"},
         {{"--screenshot", ""}, false, "--screenshot needs a value"},
-        {{"--fullscreen"}, false, "unknown option `--fullscreen`"},
+        {{"--fulscreen"}, false, "unknown option `--fulscreen`"},
+        {{"-v"}, false, "unknown option `-v`"},
+        {{"--version"}, true, ""},
+        {{"--fullscreen", "--windowed"}, true, ""},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -46,6 +50,59 @@ TEST(Options, ParseTheCommandLine) {
     EXPECT_EQ(o.ticks, 90);
     EXPECT_EQ(o.level, "map5");
     EXPECT_NE(usage().find("--headless"), std::string::npos);
+    for (const char* word : {"--fullscreen", "--windowed", "--version"})
+        EXPECT_NE(usage().find(word), std::string::npos) << word;
+
+    // The window's mode: the last of --fullscreen and --windowed wins, windowed without either.
+    struct Mode {
+        std::vector<std::string> args;
+        bool fullscreen;
+    };
+    for (const Mode& m : {Mode{{}, false}, Mode{{"--fullscreen"}, true}, Mode{{"--fullscreen", "--windowed"}, false},
+                          Mode{{"--windowed", "--fullscreen"}, true}}) {
+        Options mo;
+        ASSERT_TRUE(parseOptions(m.args, mo, error));
+        EXPECT_EQ(mo.fullscreen, m.fullscreen) << m.args.size();
+    }
+}
+
+// The program's own folder decides where its content is: a build tree's content beside it
+// first, then an install's share/wendmoor; a folder without the shell movie does not count.
+TEST(Options, ContentIsFoundFromTheProgramsFolder) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("wm-content-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    auto shellIn = [&](const std::string& dir) {
+        fs::create_directories(root / dir);
+        std::ofstream(root / dir / "shell.json") << "{}";
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> shells;   // folders below the root that hold a shell movie
+        std::vector<std::string> others;   // folders that exist without one
+        std::string programDir;            // below the root, as SDL gives it (trailing slash)
+        std::string found;                 // below the root; empty: nothing
+    };
+    const Case cases[] = {
+        {"an install", {"usr/share/wendmoor"}, {"usr/bin"}, "usr/bin/", "usr/share/wendmoor"},
+        {"a build tree", {"build/content"}, {}, "build/", "build/content"},
+        {"a build tree wins over an install beside it", {"x/bin/content", "x/share/wendmoor"}, {}, "x/bin/", "x/bin/content"},
+        {"no trailing slash", {"p/share/wendmoor"}, {"p/bin"}, "p/bin", "p/share/wendmoor"},
+        {"content without the shell movie", {}, {"q/bin/content", "q/share/wendmoor"}, "q/bin/", ""},
+        {"nothing at all", {}, {"r/bin"}, "r/bin/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& s : c.shells) shellIn(s);
+        for (const std::string& o : c.others) fs::create_directories(root / o);
+        const std::string found = findContentDir((root / c.programDir).string());
+        if (c.found.empty())
+            EXPECT_EQ(found, "");
+        else
+            EXPECT_EQ(fs::path(found), (root / c.found).lexically_normal());
+    }
+    EXPECT_EQ(findContentDir(""), "") << "SDL could not tell where the program is";
+    fs::remove_all(root);
 }
 
 TEST(Replay, ParsesEventsAndNamesTheLineOfAnError) {

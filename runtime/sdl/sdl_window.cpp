@@ -26,7 +26,7 @@ bool SdlWindow::displayAvailable(std::string* why) {
     return w != nullptr;
 }
 
-SdlWindow::SdlWindow(Rasteriser& raster, int width, int height) {
+SdlWindow::SdlWindow(Rasteriser& raster, int width, int height, bool fullscreen) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error_ = std::string("cannot start video: ") + SDL_GetError();
         return;
@@ -36,7 +36,8 @@ SdlWindow::SdlWindow(Rasteriser& raster, int width, int height) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     window_ = SDL_CreateWindow("Wendmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                   (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
         error_ = std::string("cannot open a window: ") + SDL_GetError();
         return;
@@ -101,6 +102,26 @@ bool SdlWindow::fullscreen() const {
 
 void SdlWindow::setFullscreen(bool on) {
     if (window_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool SdlWindow::showIcon(Rasteriser& raster, const std::string& contentDir) {
+    if (!window_) return false;
+    // 64 pixels: what window managers show in title bars and task switchers, scaled down well.
+    Art art;
+    art.kind = ArtKind::Svg;
+    art.file = "art/icon.svg";
+    art.box = {0, 0, 64, 64};
+    std::shared_ptr<Movie> movie = codeMovie("icon", {art}, contentDir);
+    const Image* image = raster.image(movie->root()->art.front(), *movie, 1.0);
+    if (!image || image->width <= 0 || image->height <= 0) return false;
+    // SDL copies the pixels, so the surface may borrow the image's for the call.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(image->pixels.data()), image->width, image->height, 32, image->width * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return false;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+    return true;
 }
 
 void SdlWindow::draw(const DrawList& list) {

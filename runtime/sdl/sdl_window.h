@@ -42,7 +42,7 @@ public:
     // Whether video starts and a window can be made (no display: false, `why` says what failed).
     static bool displayAvailable(std::string* why = nullptr);
 
-    explicit SdlWindow(Rasteriser& raster, int width = 1280, int height = 720);
+    explicit SdlWindow(Rasteriser& raster, int width = 1280, int height = 720, bool fullscreen = false);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -69,6 +69,9 @@ public:
 
     bool fullscreen() const;
     void setFullscreen(bool on);
+    // Gives the window the game's icon, drawn from the content's art/icon.svg; false (and no
+    // icon) if it cannot be drawn.
+    bool showIcon(Rasteriser& raster, const std::string& contentDir);
     // Adds the game-controller mappings of a mapping database file (SDL's gamecontrollerdb.txt
     // format) to those SDL knows; returns how many, or -1 if the file cannot be read.
     int addPadMappings(const std::string& file);
