@@ -158,8 +158,10 @@ bool stillWinnable(Soak& soak, unsigned long long seed, long long event, WinChec
     ++checks.done;
     std::vector<std::string> why = winnable::blockers(*level);
     if (why.empty()) return true;
-    std::fprintf(stderr, "wendmoor-soak: seed %llu: %s can no longer be won after event %lld:\n", seed,
-                 level->name().c_str(), event);
+    const Clip* shadow = level->clipRef("schatten");
+    std::fprintf(stderr, "wendmoor-soak: seed %llu: %s can no longer be won after event %lld (the character's shadow at (%.0f, %.0f), %s):\n",
+                 seed, level->name().c_str(), event, shadow ? shadow->x() : 0.0, shadow ? shadow->y() : 0.0,
+                 level->str("charazustand").c_str());
     for (const std::string& w : why) std::fprintf(stderr, "  %s\n", w.c_str());
     return false;
 }

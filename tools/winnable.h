@@ -35,15 +35,12 @@ class WalkableGround {
 public:
     // The ground of `world` (the level's clip `app`) as seen from the shadow and its stopper.
     WalkableGround(const Clip& world, const Clip& shadow, const Clip* stopper) : world_(world) {
-        Rect s = shadow.boundsIn(&world);
         shadowX_ = shadow.x();
         shadowY_ = shadow.y();
         // The shadow's box around its position: what the hit tests of objects and zones meet.
-        hitL_ = shadowX_ - s.x, hitR_ = s.x + s.w - shadowX_, hitT_ = shadowY_ - s.y, hitB_ = s.y + s.h - shadowY_;
+        extents(shadow, hitL_, hitR_, hitT_, hitB_);
         // The stopper follows the shadow; its box around its own position.
-        const Clip& stop = stopper ? *stopper : shadow;
-        Rect st = stop.boundsIn(&world);
-        stopL_ = stop.x() - st.x, stopR_ = st.x + st.w - stop.x(), stopT_ = stop.y() - st.y, stopB_ = st.y + st.h - stop.y();
+        extents(stopper ? *stopper : shadow, stopL_, stopR_, stopT_, stopB_);
         collect(world);
         // The grid spans the walls in play, and the shadow, with a margin.
         double x0 = shadowX_, x1 = shadowX_, y0 = shadowY_, y1 = shadowY_;
@@ -79,6 +76,17 @@ private:
     int row(double y) const { return static_cast<int>(std::floor((y - y0_) / kCell)); }
     std::size_t index(int c, int r) const { return static_cast<std::size_t>(r) * cols_ + c; }
     P centre(int c, int r) const { return {x0_ + (c + 0.5) * kCell, y0_ + (r + 0.5) * kCell}; }
+
+    // How far a clip's box reaches left, right, up and down of its position; none while it
+    // draws nothing there (a figure between frames), so that it counts as a point.
+    void extents(const Clip& c, double& l, double& r, double& t, double& b) const {
+        Rect box = c.boundsIn(&world_);
+        if (box.empty() || !box.contains(c.x(), c.y())) {
+            l = r = t = b = 0;
+            return;
+        }
+        l = c.x() - box.x, r = box.x + box.w - c.x(), t = c.y() - box.y, b = box.y + box.h - c.y();
+    }
 
     void collect(const Clip& c) {
         for (const ClipPtr& k : c.children()) {
