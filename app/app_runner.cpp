@@ -52,6 +52,7 @@ std::string usage() {
            "  --show-zones         outline walls, zones and triggers over the game\n"
            "  --window WxH         open the window (or draw the screenshot) W x H pixels\n"
            "  --demo-adverts       show a stand-in for interstitial adverts\n"
+           "  --frame-stats FILE|- write frame times and peak memory to FILE or stdout at the end\n"
            "  --fullscreen         open the window full screen (F11 switches back)\n"
            "  --windowed           open it as a window (the default)\n"
            "  --version            show the game's version\n"
@@ -97,6 +98,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         else if (a == "--log") { if (!value(o.log)) return false; }
         else if (a == "--level") { if (!value(o.level)) return false; }
         else if (a == "--content") { if (!value(o.contentDir)) return false; }
+        else if (a == "--frame-stats") { if (!value(o.frameStats)) return false; }
         else {
             error = "unknown option `" + a + "`";
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 // The game binary's pieces: command line, replays, the running game and its state dump.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ struct Options {
     int windowWidth = 1280;        // the window (and the screenshot) in pixels
     int windowHeight = 720;
     bool demoAdverts = false;
+    std::string frameStats;        // frame times and peak memory written here at the end ("-": stdout)
 };
 
 // Parses the command line; on failure returns false with a message naming the argument.
@@ -66,6 +68,8 @@ public:
     TickClock(double tickSeconds, int maxTicksPerFrame);
     // The real time since the last frame, and whether the game is held; returns the ticks due.
     int advance(double seconds, bool held);
+    // Real time left until the next tick is due.
+    double untilNext() const { return std::max(0.0, tick_ - owed_); }
 
 private:
     double tick_;

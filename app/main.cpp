@@ -1,13 +1,20 @@
 // wendmoor: the game binary. Picks the desktop or the headless platform, runs the shell movie
 // at a fixed 30 ticks per second, and writes screenshots and state dumps on request.
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
+#include "app/app_frame_stats.h"
 #include "app/app_runner.h"
 #include "runtime/file_store.h"
 #include "runtime/headless/headless_services.h"
@@ -20,6 +27,12 @@
 using namespace wm;
 
 namespace {
+
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+// When the program began, for the time to the first frame.
+const double kStarted = secondsNow();
 
 bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -92,7 +105,17 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
     SdlPages pages(log);
     SdlAdverts adverts(o.demoAdverts);
     SdlLifecycle lifecycle;
-    CairoRasteriser raster(&log);
+#ifdef __GLIBC__
+    // Rasters come and go in sizes of a few hundred kilobytes, from several threads. glibc would
+    // raise its mmap threshold after the first is freed and keep the rest in per-thread heaps
+    // that never shrink (hundreds of megabytes over a run); a fixed threshold gives them back.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_ARENA_MAX, 4);
+#endif
+    // Art is rasterised on threads of its own so that no frame waits for it; their images wait
+    // only until they are on the GPU.
+    const int rasterThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 3);
+    CairoRasteriser raster(&log, 32u << 20, rasterThreads);
     SdlWindow window(raster, o.windowWidth, o.windowHeight, o.fullscreen);
     if (!window.ok()) {
         std::fprintf(stderr, "wendmoor: could not open the window: %s\n", window.error().c_str());
@@ -123,10 +146,12 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     std::uint64_t last = SDL_GetPerformanceCounter();
     std::size_t next = 0;
-    DrawList list;
+    DrawList list, soon;
     ZoneOverlay zones;
     bool held = false;
+    FrameStats stats(kStarted);
     for (;;) {
+        const double woke = secondsNow();
         std::uint64_t now = SDL_GetPerformanceCounter();
         const double elapsed = static_cast<double>(now - last) / freq;
         last = now;
@@ -166,6 +191,14 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
             SDL_WaitEventTimeout(nullptr, 100);
             continue;
         }
+        if (due == 0) {
+            // A frame is drawn and presented once per tick: until the next one, nothing changes.
+            // Sleeping here also keeps the loop from spinning where vsync does not hold it.
+            const double wait = clock.untilNext();
+            SDL_Delay(static_cast<Uint32>(std::clamp(wait * 1000, 1.0, 100.0)));
+            continue;
+        }
+        stats.begin(woke);
         for (int ran = 0; ran < due; ++ran) {
             std::uint64_t t = game.stage().tickCount() + 1;
             while (next < replay.size() && replay[next].tick <= t) game.handle(replay[next++]);
@@ -177,9 +210,25 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
         if (o.ticks >= 0 && static_cast<long long>(game.stage().tickCount()) >= o.ticks) break;
         buildDrawList(game.stage().root(), list);
         if (o.showZones) zones.append(game.stage().root(), list);
-        window.draw(list);
-        if (due == 0) SDL_Delay(2);
+        // What is hidden now (a screen about to come up) is rasterised ahead while there is room.
+        buildHiddenList(game.stage().root(), soon);
+        window.draw(list, &soon);
+        stats.presented(secondsNow(), static_cast<long long>(game.stage().tickCount()));
+        if (window.renderer().lastFrameComplete()) stats.complete(secondsNow());
+        stats.held(window.renderer().textureBytes(), raster.cachedBytes());
     }
+    if (!o.frameStats.empty()) {
+        const std::string text = stats.summary(static_cast<long long>(game.stage().tickCount()));
+        if (o.frameStats == "-") {
+            std::fputs(text.c_str(), stdout);
+        } else if (std::ofstream out(o.frameStats); out) {
+            out << text;
+        } else {
+            std::fprintf(stderr, "wendmoor: cannot write %s\n", o.frameStats.c_str());
+        }
+    }
+    // The screenshot at the end shows the sharp picture, whatever the threads have made.
+    raster.setWaiting(true);
     return finishRun(game, o, raster);
 }
 

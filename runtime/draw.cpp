@@ -10,9 +10,7 @@ namespace wm {
 namespace {
 
 // A texture unused for this many frames goes (its art has left the screen or been re-rasterised).
-constexpr std::uint64_t kTextureIdleFrames = 300;
-// Beyond this much texture memory, everything not drawn this frame goes at once.
-constexpr std::size_t kTextureBudget = 256u << 20;
+constexpr std::uint64_t kTextureIdleFrames = 150;
 // Largest cell side on the output. SDL's software triangle code multiplies a texel coordinate
 // (up to kMaxImageSide) by twice a triangle's area in 32 bits, so its cells stay small enough
 // for that product never to overflow (it reads outside the texture and crashes when it does).
@@ -31,18 +29,23 @@ bool drawableCell(double minX, double minY, double maxX, double maxY, double cel
            maxX - minX <= most && maxY - minY <= most;
 }
 
-void walk(const Clip& c, const Matrix& parentMatrix, double parentAlpha, DrawList& out) {
-    if (!c.visible()) return;
+// `hidden`: collect only what is under a hidden or transparent clip, as if it were shown.
+void walk(const Clip& c, const Matrix& parentMatrix, double parentAlpha, DrawList& out, bool hidden = false,
+          bool under = false) {
     double alpha = parentAlpha * clamp01(c.alpha());
-    if (alpha <= 0) return;
+    if (!c.visible() || alpha <= 0) {
+        if (!hidden) return;
+        under = true;
+        alpha = 1;
+    }
     Matrix m = parentMatrix * c.localMatrix();
-    if (const Symbol* s = c.symbol()) {
+    if (const Symbol* s = c.symbol(); s && (!hidden || under)) {
         int frame = c.currentFrame();
         for (const Art& art : s->art)
             if (art.holds(frame)) out.push_back({&art, s->movie, m, alpha});
     }
     for (const ClipPtr& child : c.children())
-        if (child) walk(*child, m, alpha, out);
+        if (child) walk(*child, m, alpha, out, hidden, under);
 }
 
 }  // namespace
@@ -70,6 +73,11 @@ void buildDrawList(const Clip& from, DrawList& out) {
     walk(from, m, alpha, out);
 }
 
+void buildHiddenList(const Clip& from, DrawList& out) {
+    out.clear();
+    walk(from, from.parent() ? from.parent()->stageMatrix() : Matrix{}, 1, out, true);
+}
+
 DrawList buildDrawList(const Clip& from) {
     DrawList out;
     buildDrawList(from, out);
@@ -88,13 +96,23 @@ View View::fit(int windowWidth, int windowHeight) {
     return v;
 }
 
-Renderer::Renderer(SDL_Renderer* sdl, Rasteriser& raster) : sdl_(sdl), raster_(raster) {
+struct Renderer::Batch {
+    std::vector<SDL_Vertex> verts;
+    std::vector<int> indices;
+    SDL_Texture* texture = nullptr;
+};
+
+Renderer::Renderer(SDL_Renderer* sdl, Rasteriser& raster, std::size_t textureBudget)
+    : sdl_(sdl), raster_(raster), budget_(textureBudget), batch_(std::make_unique<Batch>()) {
     SDL_RendererInfo info{};
     software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 Renderer::~Renderer() {
-    for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
+    for (auto& [id, t] : textures_) {
+        SDL_DestroyTexture(t.texture);
+        raster_.released(id);
+    }
 }
 
 int Renderer::outputWidth() const {
@@ -118,6 +136,8 @@ View Renderer::view() const {
 SDL_Texture* Renderer::texture(const Image& img) {
     auto it = textures_.find(img.id);
     if (it == textures_.end()) {
+        // Pixels another renderer has on its GPU are not here to upload.
+        if (img.pixels.size() < static_cast<std::size_t>(img.width) * img.height) return nullptr;
         // For the software renderer the texture repeats the image's last column and row (see
         // cellTexels).
         const int extra = software_ ? 1 : 0, tw = img.width + extra, th = img.height + extra;
@@ -140,123 +160,158 @@ SDL_Texture* Renderer::texture(const Image& img) {
         Tex entry{t, frame_, static_cast<std::size_t>(tw) * th * 4};
         textureBytes_ += entry.bytes;
         it = textures_.emplace(img.id, entry).first;
+        raster_.uploaded(img);
     }
     it->second.lastFrame = frame_;
     return it->second.texture;
 }
 
 void Renderer::purge() {
-    bool over = textureBytes_ > kTextureBudget;
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        std::uint64_t idle = frame_ - it->second.lastFrame;
-        if (idle > kTextureIdleFrames || (over && idle > 0)) {
-            SDL_DestroyTexture(it->second.texture);
-            textureBytes_ -= it->second.bytes;
-            it = textures_.erase(it);
-        } else {
-            ++it;
-        }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> unused;   // last frame, image id
+    for (auto& [id, t] : textures_) {
+        const std::uint64_t idle = frame_ - t.lastFrame;
+        if (idle > kTextureIdleFrames || (textureBytes_ > budget_ && idle > 0)) unused.push_back({t.lastFrame, id});
+    }
+    std::sort(unused.begin(), unused.end());
+    for (auto [last, id] : unused) {
+        auto it = textures_.find(id);
+        if (frame_ - last <= kTextureIdleFrames && textureBytes_ <= budget_) break;
+        SDL_DestroyTexture(it->second.texture);
+        textureBytes_ -= it->second.bytes;
+        textures_.erase(it);
+        raster_.released(id);
     }
 }
 
-void Renderer::draw(const DrawList& list) {
+void Renderer::flush() {
+    Batch& b = *batch_;
+    if (!b.verts.empty())
+        SDL_RenderGeometry(sdl_, b.texture, b.verts.data(), static_cast<int>(b.verts.size()), b.indices.data(),
+                           static_cast<int>(b.indices.size()));
+    b.verts.clear();
+    b.indices.clear();
+}
+
+bool Renderer::place(const DrawItem& item, const Matrix& view, const Rect& area, Matrix& m, double& scale, Rect& seen) const {
+    if (!item.art || !item.movie) return false;
+    m = view * item.matrix;
+    // Rasterise at the larger of the two axis scales so the art is never magnified.
+    scale = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+    if (!(scale > 0)) return false;
+    // Art wholly off the area is neither rasterised nor drawn (a zoomed map is mostly off
+    // screen).
+    const Rect& b = item.art->box;
+    if (!m.mapRect(b).intersects(area)) return false;
+    // The part of the art the area shows, in the art's units.
+    seen = m.inverted().mapRect(area);
+    const double l = std::max(seen.x, b.x), t = std::max(seen.y, b.y);
+    const double r = std::min(seen.x + seen.w, b.x + b.w), bt = std::min(seen.y + seen.h, b.y + b.h);
+    seen = r > l && bt > t ? Rect{l, t, r - l, bt - t} : b;
+    return true;
+}
+
+void Renderer::draw(const DrawList& list, const DrawList* soon) {
     ++frame_;
+    raster_.beginFrame();
     SDL_SetRenderDrawColor(sdl_, (background_ >> 16) & 0xff, (background_ >> 8) & 0xff, background_ & 0xff, 255);
     SDL_RenderClear(sdl_);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);   // for the plain colours below
 
     View v = view();
     Matrix viewM = v.matrix();
-    const Rect output{0, 0, double(outputWidth()), double(outputHeight())};
-    // Consecutive quads with the same texture go to the GPU in one call.
-    std::vector<SDL_Vertex> verts;
-    std::vector<int> indices;
-    SDL_Texture* batch = nullptr;
-    auto flush = [&] {
-        if (!verts.empty())
-            SDL_RenderGeometry(sdl_, batch, verts.data(), static_cast<int>(verts.size()), indices.data(),
-                               static_cast<int>(indices.size()));
-        verts.clear();
-        indices.clear();
-    };
+    output_ = Rect{0, 0, double(outputWidth()), double(outputHeight())};
+    batch_->texture = nullptr;
 
+    // Half the output around it: what a scroll brings in next.
+    const Rect near{-output_.w / 2, -output_.h / 2, output_.w * 2, output_.h * 2};
+    Matrix m;
+    double scale = 0;
+    Rect seen;
     for (const DrawItem& item : list) {
-        if (!item.art || !item.movie) continue;
-        Matrix m = viewM * item.matrix;
-        // Rasterise at the larger of the two axis scales so the art is never magnified.
-        double scale = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
-        if (!(scale > 0)) continue;
-        // Art wholly off the output is neither rasterised nor drawn (a zoomed map is mostly
-        // off screen).
-        const Rect outer = m.mapRect(item.art->box);
-        if (!outer.intersects(output)) continue;
-        const Image* img = raster_.image(*item.art, *item.movie, scale);
-        if (!img) continue;
-        // A one-pixel picture is a plain colour: drawn untextured in that colour, since SDL's
-        // software renderer samples a one-texel texture wrongly on mirrored or rotated quads.
-        const bool solid = img->width == 1 && img->height == 1;
-        SDL_Texture* tex = solid ? nullptr : texture(*img);
-        if (!solid && !tex) continue;
-        if (tex != batch) {
-            flush();
-            batch = tex;
+        if (!place(item, viewM, output_, m, scale, seen)) {
+            if (place(item, viewM, near, m, scale, seen)) raster_.ahead(*item.art, *item.movie, scale, seen);
+            continue;
         }
-        const Rect& b = item.art->box;
-        double alpha = clamp01(item.alpha);
-        SDL_Color col{255, 255, 255, static_cast<Uint8>(std::lround(alpha * 255))};
-        if (solid) {
-            std::uint32_t px = img->pixels[0];
-            col = {static_cast<Uint8>(px >> 16), static_cast<Uint8>(px >> 8), static_cast<Uint8>(px),
-                   static_cast<Uint8>(std::lround((px >> 24) * alpha))};
-        }
-        // SDL's software triangle filler overflows on large triangles (a zoomed picture crashes
-        // it), so big quads are drawn as a grid of small cells, and only the cells that reach
-        // the output are drawn at all.
-        const double cellPixels = software_ ? kSoftwareCellPixels : kCellPixels;
-        auto cellsFor = [cellPixels](double outputSide, int imageSide) {
-            // Clamped before the cast: a wildly scaled side is far beyond any int.
-            return static_cast<int>(
-                std::clamp(std::ceil(std::max(outputSide, double(imageSide)) / cellPixels), 1.0, double(kMaxCells)));
-        };
-        const int cols = cellsFor(outer.w, img->width), rows = cellsFor(outer.h, img->height);
-        // Cells split a picture on whole texels; a plain colour into equal parts.
-        const int sideW = solid ? cols : img->width, sideH = solid ? rows : img->height;
-        const int texW = sideW + (software_ ? 1 : 0), texH = sideH + (software_ ? 1 : 0);
-        auto edge = [](int cell, int cells, int side) { return cell * side / cells; };
-        for (int r = 0; r < rows; ++r) {
-            const int y0 = edge(r, rows, sideH), y1 = edge(r + 1, rows, sideH);
-            if (y0 == y1) continue;
-            const auto [v0, v1] = cellTexels(y0, y1, sideH, texH);
-            for (int c = 0; c < cols; ++c) {
-                const int x0 = edge(c, cols, sideW), x1 = edge(c + 1, cols, sideW);
-                if (x0 == x1) continue;
-                Point corners[4];
-                double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-                for (int corner = 0; corner < 4; ++corner) {
-                    const bool right = corner & 1, down = corner & 2;
-                    corners[corner] = m.apply({b.x + b.w * (right ? x1 : x0) / sideW, b.y + b.h * (down ? y1 : y0) / sideH});
-                    minX = std::min(minX, corners[corner].x);
-                    maxX = std::max(maxX, corners[corner].x);
-                    minY = std::min(minY, corners[corner].y);
-                    maxY = std::max(maxY, corners[corner].y);
-                }
-                if (!Rect{minX, minY, maxX - minX, maxY - minY}.intersects(output)) continue;
-                // A cell far larger than a cell should be (a wild scale in the content) or off
-                // the number line would overflow SDL's triangle code: it is not drawn at all.
-                if (!drawableCell(minX, minY, maxX, maxY, cellPixels)) continue;
-                const auto [u0, u1] = cellTexels(x0, x1, sideW, texW);
-                const int base = static_cast<int>(verts.size());
-                for (int corner = 0; corner < 4; ++corner) {
-                    const bool right = corner & 1, down = corner & 2;
-                    verts.push_back({{static_cast<float>(corners[corner].x), static_cast<float>(corners[corner].y)}, col,
-                                     {right ? u1 : u0, down ? v1 : v0}});
-                }
-                for (int i : {0, 1, 2, 2, 1, 3}) indices.push_back(base + i);
+        pieces_.clear();
+        raster_.pieces(*item.art, *item.movie, scale, seen, pieces_);
+        for (const Piece& p : pieces_) drawPiece(p, m, item.alpha);
+    }
+    if (soon)
+        for (const DrawItem& item : *soon)
+            if (place(item, viewM, output_, m, scale, seen)) raster_.ahead(*item.art, *item.movie, scale, seen);
+    flush();
+    complete_ = raster_.endFrame();
+    purge();
+}
+
+void Renderer::drawPiece(const Piece& piece, const Matrix& m, double itemAlpha) {
+    const Image* img = piece.image;
+    if (!img || piece.box.empty()) return;
+    const Rect outer = m.mapRect(piece.box);
+    if (!outer.intersects(output_)) return;
+    // A one-pixel picture is a plain colour: drawn untextured in that colour, since SDL's
+    // software renderer samples a one-texel texture wrongly on mirrored or rotated quads.
+    const bool solid = img->width == 1 && img->height == 1;
+    if (solid && img->pixels.empty()) return;
+    SDL_Texture* tex = solid ? nullptr : texture(*img);
+    if (!solid && !tex) return;
+    if (tex != batch_->texture) {
+        flush();
+        batch_->texture = tex;
+    }
+    const Rect& b = piece.box;
+    double alpha = clamp01(itemAlpha);
+    SDL_Color col{255, 255, 255, static_cast<Uint8>(std::lround(alpha * 255))};
+    if (solid) {
+        std::uint32_t px = img->pixels[0];
+        col = {static_cast<Uint8>(px >> 16), static_cast<Uint8>(px >> 8), static_cast<Uint8>(px),
+               static_cast<Uint8>(std::lround((px >> 24) * alpha))};
+    }
+    // SDL's software triangle filler overflows on large triangles (a zoomed picture crashes
+    // it), so big quads are drawn as a grid of small cells, and only the cells that reach
+    // the output are drawn at all.
+    const double cellPixels = software_ ? kSoftwareCellPixels : kCellPixels;
+    auto cellsFor = [cellPixels](double outputSide, int imageSide) {
+        // Clamped before the cast: a wildly scaled side is far beyond any int.
+        return static_cast<int>(
+            std::clamp(std::ceil(std::max(outputSide, double(imageSide)) / cellPixels), 1.0, double(kMaxCells)));
+    };
+    const int cols = cellsFor(outer.w, img->width), rows = cellsFor(outer.h, img->height);
+    // Cells split a picture on whole texels; a plain colour into equal parts.
+    const int sideW = solid ? cols : img->width, sideH = solid ? rows : img->height;
+    const int texW = sideW + (software_ ? 1 : 0), texH = sideH + (software_ ? 1 : 0);
+    auto edge = [](int cell, int cells, int side) { return cell * side / cells; };
+    for (int r = 0; r < rows; ++r) {
+        const int y0 = edge(r, rows, sideH), y1 = edge(r + 1, rows, sideH);
+        if (y0 == y1) continue;
+        const auto [v0, v1] = cellTexels(y0, y1, sideH, texH);
+        for (int c = 0; c < cols; ++c) {
+            const int x0 = edge(c, cols, sideW), x1 = edge(c + 1, cols, sideW);
+            if (x0 == x1) continue;
+            Point corners[4];
+            double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+            for (int corner = 0; corner < 4; ++corner) {
+                const bool right = corner & 1, down = corner & 2;
+                corners[corner] = m.apply({b.x + b.w * (right ? x1 : x0) / sideW, b.y + b.h * (down ? y1 : y0) / sideH});
+                minX = std::min(minX, corners[corner].x);
+                maxX = std::max(maxX, corners[corner].x);
+                minY = std::min(minY, corners[corner].y);
+                maxY = std::max(maxY, corners[corner].y);
             }
+            if (!Rect{minX, minY, maxX - minX, maxY - minY}.intersects(output_)) continue;
+            // A cell far larger than a cell should be (a wild scale in the content) or off
+            // the number line would overflow SDL's triangle code: it is not drawn at all.
+            if (!drawableCell(minX, minY, maxX, maxY, cellPixels)) continue;
+            const auto [u0, u1] = cellTexels(x0, x1, sideW, texW);
+            const int base = static_cast<int>(batch_->verts.size());
+            for (int corner = 0; corner < 4; ++corner) {
+                const bool right = corner & 1, down = corner & 2;
+                batch_->verts.push_back({{static_cast<float>(corners[corner].x), static_cast<float>(corners[corner].y)}, col,
+                                  {right ? u1 : u0, down ? v1 : v0}});
+            }
+            for (int i : {0, 1, 2, 2, 1, 3}) batch_->indices.push_back(base + i);
         }
     }
-    flush();
-    purge();
 }
 
 }  // namespace wm

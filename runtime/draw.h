@@ -3,6 +3,7 @@
 // puts it on an SDL_Renderer. The same renderer draws the desktop window and the headless
 // offscreen frames, so a screenshot shows exactly what a player would see.
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -31,6 +32,9 @@ using DrawList = std::vector<DrawItem>;
 // is anything whose alpha comes to 0. The ancestors of `from` give their transform and alpha.
 DrawList buildDrawList(const Clip& from);
 void buildDrawList(const Clip& from, DrawList& out);   // reuses out's storage
+// The items under `from` that a frame does not draw because they or a parent are hidden or
+// wholly transparent: what the next screen is likely to show (their alpha as if shown).
+void buildHiddenList(const Clip& from, DrawList& out);
 
 // How the 1280 x 720 stage sits in a window: scaled uniformly to fit and centred.
 struct View {
@@ -50,20 +54,28 @@ struct View {
 // they are used. Nothing is clipped to the stage: art may draw into the margins.
 class Renderer {
 public:
-    Renderer(SDL_Renderer* sdl, Rasteriser& raster);
+    // Textures beyond `textureBudget` bytes go, the longest unused first, once no frame draws them.
+    Renderer(SDL_Renderer* sdl, Rasteriser& raster, std::size_t textureBudget = kDefaultTextureBudget);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
     // Colour (0xRRGGBB) of everything no art covers, inside and outside the stage.
     void setBackground(std::uint32_t rgb) { background_ = rgb; }
-    // Clears the whole output and draws the list; does not present.
-    void draw(const DrawList& list);
+    // Clears the whole output and draws the list; does not present. Art just off the output
+    // (within half of it) is asked for ahead, as is everything in `soon` if given.
+    void draw(const DrawList& list, const DrawList* soon = nullptr);
     // The mapping used by the last draw (or for the present output size before any).
     View view() const;
     int outputWidth() const;
     int outputHeight() const;
     std::size_t textureCount() const { return textures_.size(); }
+    std::size_t textureBytes() const { return textureBytes_; }
+    // Whether the last draw showed every art at the size it asked for (nothing waiting for its
+    // raster).
+    bool lastFrameComplete() const { return complete_; }
+
+    static constexpr std::size_t kDefaultTextureBudget = 64u << 20;
 
 private:
     struct Tex {
@@ -72,6 +84,11 @@ private:
         std::size_t bytes = 0;
     };
     SDL_Texture* texture(const Image& img);
+    void drawPiece(const Piece& piece, const Matrix& m, double alpha);
+    // Where an item lands: its matrix to output pixels, the scale it is rasterised at, and the
+    // part of its art that `area` (output pixels) shows. False if it shows nothing there.
+    bool place(const DrawItem& item, const Matrix& view, const Rect& area, Matrix& m, double& scale, Rect& seen) const;
+    void flush();
     void purge();
     // Texture coordinates that draw the image's texels first..end-1 along one side.
     std::pair<float, float> cellTexels(int first, int end, int imageSide, int textureSide) const;
@@ -79,10 +96,17 @@ private:
     SDL_Renderer* sdl_;
     Rasteriser& raster_;
     bool software_ = false;   // SDL's own software renderer, which samples textures its own way
+    std::size_t budget_;
+    bool complete_ = true;
     std::uint32_t background_ = 0x000000;
     std::uint64_t frame_ = 0;
     std::size_t textureBytes_ = 0;
     std::unordered_map<std::uint64_t, Tex> textures_;
+    // The frame being drawn: its output, and consecutive quads with one texture in one batch.
+    struct Batch;
+    Rect output_;
+    std::unique_ptr<Batch> batch_;
+    std::vector<Piece> pieces_;
 };
 
 }  // namespace wm

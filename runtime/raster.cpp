@@ -4,6 +4,7 @@
 #include <librsvg/rsvg.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -136,24 +137,6 @@ double rasterScale(const Rect& box, double scale) {
     return stepScale(quantStep(box, scale));
 }
 
-struct CairoRasteriser::SvgDoc {
-    RsvgHandle* handle = nullptr;   // null: failed to load, already logged
-    ~SvgDoc() {
-        if (handle) g_object_unref(handle);
-    }
-};
-
-CairoRasteriser::CairoRasteriser(DebugLog* log, std::size_t budgetBytes) : log_(log), budget_(budgetBytes) {}
-
-CairoRasteriser::~CairoRasteriser() = default;
-
-void CairoRasteriser::clear() {
-    cache_.clear();
-    lru_.clear();
-    svgs_.clear();
-    bytes_ = 0;
-}
-
 namespace {
 
 // The one way a picture is loaded, so the checker finds what drawing would.
@@ -165,6 +148,36 @@ RsvgHandle* loadSvg(const std::string& path, std::string& problem) {
     return handle;
 }
 
+// The whole art's image at a step, in pixels.
+void fullSize(const Art& art, int step, int& w, int& h) {
+    if (flatRect(art)) {
+        w = h = 1;
+        return;
+    }
+    const double s = stepScale(step);
+    w = std::max(1, static_cast<int>(std::ceil(art.box.w * s - 1e-6)));
+    h = std::max(1, static_cast<int>(std::ceil(art.box.h * s - 1e-6)));
+}
+
+bool tiled(int w, int h) { return static_cast<long long>(w) * h > kWholeImagePixels; }
+
+int tilesAcross(int side) { return (side + kTileSide - 1) / kTileSide; }
+
+// The largest step not above `step` at which the whole art stays one image.
+int wholeStep(const Art& art, int step) {
+    int w = 0, h = 0;
+    fullSize(art, step, w, h);
+    if (!tiled(w, h)) return step;
+    int s = static_cast<int>(std::floor(std::log2(std::sqrt(kWholeImagePixels / (art.box.w * art.box.h))) * kStepsPerOctave));
+    s = std::clamp(s, kMinStep, step);
+    for (fullSize(art, s, w, h); s > kMinStep && tiled(w, h); fullSize(art, --s, w, h)) {
+    }
+    return s;
+}
+
+// A hit mask is the picture at scale 1, or as near as a mask of kWholeImagePixels allows.
+int maskStep(const Art& art) { return wholeStep(art, 0); }
+
 }  // namespace
 
 std::string svgLoadProblem(const std::string& path) {
@@ -173,42 +186,57 @@ std::string svgLoadProblem(const std::string& path) {
     return problem;
 }
 
-CairoRasteriser::SvgDoc* CairoRasteriser::svg(const std::string& path) {
-    auto it = svgs_.find(path);
-    if (it != svgs_.end()) return it->second.get();
-    auto doc = std::make_unique<SvgDoc>();
-    std::string problem;
-    doc->handle = loadSvg(path, problem);
-    if (!doc->handle && log_) log_->write("raster: cannot load " + path + ": " + problem);
-    return svgs_.emplace(path, std::move(doc)).first->second.get();
-}
+// The pictures one thread has opened: librsvg handles are not to be shared between threads.
+struct CairoRasteriser::SvgDocs {
+    std::map<std::string, RsvgHandle*> handles;   // null: failed to load
+    std::uint64_t generation = 0;
 
-std::unique_ptr<Image> CairoRasteriser::render(const Art& art, const Movie& movie, double scale) {
+    ~SvgDocs() { reset(); }
+    void reset() {
+        for (auto& [path, h] : handles)
+            if (h) g_object_unref(h);
+        handles.clear();
+    }
+    RsvgHandle* get(const std::string& path, std::string& problem) {
+        auto it = handles.find(path);
+        if (it != handles.end()) return it->second;
+        std::string why;
+        RsvgHandle* h = loadSvg(path, why);
+        if (!h) problem = "raster: cannot load " + path + ": " + why;
+        handles.emplace(path, h);
+        return h;
+    }
+};
+
+namespace {
+
+// Makes the pixels job.x0..x1 by job.y0..y1 of the art's job.fullW x job.fullH image, on any
+// thread (its own `docs`). Null when it draws nothing; `problem` says why, if it is worth a line.
+std::unique_ptr<Image> renderPiece(const CairoRasteriser::Job& job, CairoRasteriser::SvgDocs& docs, std::string& problem,
+                                   bool bleed = true) {
+    const Art& art = job.art;
     std::uint32_t color = 0xff000000;
-    if (art.kind != ArtKind::Svg && !parseColor(art.color, color) && log_)
-        log_->write("raster: bad colour `" + art.color + "` in " + movie.file);
+    if (art.kind != ArtKind::Svg && !parseColor(art.color, color)) problem = "raster: bad colour `" + art.color + "` in " + job.movieFile;
 
     RsvgHandle* handle = nullptr;
     if (art.kind == ArtKind::Svg) {
-        SvgDoc* doc = svg(movie.contentDir + "/" + art.file);
-        if (!doc->handle) return nullptr;
-        handle = doc->handle;
+        handle = docs.get(job.dir + "/" + art.file, problem);
+        if (!handle) return nullptr;
     }
     if (art.kind == ArtKind::Text && art.text.empty()) return nullptr;
 
-    int w = 1, h = 1;
-    if (!flatRect(art)) {
-        w = std::max(1, static_cast<int>(std::ceil(art.box.w * scale - 1e-6)));
-        h = std::max(1, static_cast<int>(std::ceil(art.box.h * scale - 1e-6)));
-    }
+    const int w = job.x1 - job.x0, h = job.y1 - job.y0;
+    if (w <= 0 || h <= 0) return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
     cairo_t* cr = cairo_create(surface);
-    // The image covers the box exactly: one art unit is w/box.w pixels across.
-    cairo_scale(cr, w / art.box.w, h / art.box.h);
+    // The whole image covers the box exactly: one art unit is fullW/box.w pixels across; a tile
+    // is the part of it from (x0, y0).
+    cairo_translate(cr, -job.x0, -job.y0);
+    cairo_scale(cr, job.fullW / art.box.w, job.fullH / art.box.h);
 
     bool ok = true;
     switch (art.kind) {
@@ -234,9 +262,8 @@ std::unique_ptr<Image> CairoRasteriser::render(const Art& art, const Movie& movi
         GError* err = nullptr;
         if (!rsvg_handle_render_document(handle, cr, &viewport, &err)) {
             ok = false;
-            if (log_)
-                log_->write("raster: cannot draw " + movie.contentDir + "/" + art.file + ": " +
-                            (err && err->message ? err->message : "unknown error"));
+            problem = "raster: cannot draw " + job.dir + "/" + art.file + ": " +
+                      (err && err->message ? err->message : "unknown error");
         }
         if (err) g_error_free(err);
         break;
@@ -271,46 +298,366 @@ std::unique_ptr<Image> CairoRasteriser::render(const Art& art, const Movie& movi
         }
     }
     cairo_surface_destroy(surface);
-    if (img) bleedEdges(*img);
+    if (img && bleed) bleedEdges(*img);
     return img;
 }
 
-const Image* CairoRasteriser::image(const Art& art, const Movie& movie, double scale) {
-    if (art.box.empty()) return nullptr;
-    Key key{&art, flatRect(art) ? kFlatStep : quantStep(art.box, scale)};
+std::size_t bytesOf(const Image* img) { return img ? img->pixels.size() * 4 : 0; }
+
+}  // namespace
+
+void Rasteriser::pieces(const Art& art, const Movie& movie, double scale, const Rect&, std::vector<Piece>& out) {
+    if (const Image* img = image(art, movie, scale)) out.push_back({img, art.box});
+}
+
+CairoRasteriser::CairoRasteriser(DebugLog* log, std::size_t budgetBytes, int workers)
+    : log_(log), budget_(budgetBytes), waiting_(workers <= 0), docs_(std::make_unique<SvgDocs>()) {
+    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+}
+
+CairoRasteriser::~CairoRasteriser() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+}
+
+void CairoRasteriser::clear() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++generation_;
+        queue_.clear();
+        made_.clear();
+    }
+    pending_.clear();
+    cache_.clear();
+    byId_.clear();
+    lru_.clear();
+    masks_.clear();
+    maskLru_.clear();
+    docs_->reset();
+    bytes_ = 0;
+    maskBytes_ = 0;
+}
+
+void CairoRasteriser::logProblem(const std::string& problem) {
+    if (problem.empty() || !logged_.insert(problem).second) return;
+    if (log_) log_->write(problem);
+}
+
+CairoRasteriser::Job CairoRasteriser::job(const Art& art, const Movie& movie, int step, int tile) const {
+    Job j;
+    j.key = {&art, step, tile};
+    j.art = art;
+    j.dir = movie.contentDir;
+    j.movieFile = movie.file;
+    fullSize(art, step, j.fullW, j.fullH);
+    if (tile < 0) {
+        j.x1 = j.fullW;
+        j.y1 = j.fullH;
+    } else {
+        const int cols = tilesAcross(j.fullW);
+        j.x0 = (tile % cols) * kTileSide;
+        j.y0 = (tile / cols) * kTileSide;
+        j.x1 = std::min(j.fullW, j.x0 + kTileSide);
+        j.y1 = std::min(j.fullH, j.y0 + kTileSide);
+    }
+    j.generation = generation_;
+    j.wanted = frame_;
+    return j;
+}
+
+CairoRasteriser::Entry* CairoRasteriser::find(const Key& key, const Art& art, const Movie& movie) {
     auto it = cache_.find(key);
-    if (it != cache_.end()) {
-        Entry& e = it->second;
-        if (sameArt(e.art, art) && e.dir == movie.contentDir) {
-            lru_.splice(lru_.begin(), lru_, e.lru);
-            return e.image.get();
-        }
-        if (e.image) bytes_ -= e.image->pixels.size() * 4;
-        lru_.erase(e.lru);
+    if (it == cache_.end()) return nullptr;
+    Entry& e = it->second;
+    if (sameArt(e.art, art) && e.dir == movie.contentDir && !(e.onGpu && waiting_)) {
+        lru_.splice(lru_.begin(), lru_, e.lru);
+        e.lastFrame = frame_;
+        return &e;
+    }
+    // Another art at a reused address, or pixels the GPU holds while a caller wants them here.
+    bytes_ -= bytesOf(e.image.get());
+    if (e.image) byId_.erase(e.image->id);
+    lru_.erase(e.lru);
+    cache_.erase(it);
+    return nullptr;
+}
+
+const Image* CairoRasteriser::store(Made made) {
+    const Key key = made.job.key;
+    if (auto it = cache_.find(key); it != cache_.end()) {
+        bytes_ -= bytesOf(it->second.image.get());
+        if (it->second.image) byId_.erase(it->second.image->id);
+        lru_.erase(it->second.lru);
         cache_.erase(it);
     }
+    logProblem(made.problem);
     Entry e;
-    e.art = art;
-    e.dir = movie.contentDir;
-    e.image = render(art, movie, stepScale(key.step));
+    e.art = std::move(made.job.art);
+    e.dir = std::move(made.job.dir);
+    e.image = std::move(made.image);
+    e.lastFrame = frame_;
     if (e.image) {
         e.image->id = nextId_++;
-        bytes_ += e.image->pixels.size() * 4;
+        bytes_ += bytesOf(e.image.get());
+        byId_[e.image->id] = key;
     }
     lru_.push_front(key);
     e.lru = lru_.begin();
     const Image* out = e.image.get();
     cache_.emplace(key, std::move(e));
-    evict(key);
+    evict();
     return out;
 }
 
-void CairoRasteriser::evict(const Key& keep) {
-    while (bytes_ > budget_ && !lru_.empty() && !(lru_.back() == keep)) {
-        auto it = cache_.find(lru_.back());
-        if (it->second.image) bytes_ -= it->second.image->pixels.size() * 4;
-        cache_.erase(it);
-        lru_.pop_back();
+const Image* CairoRasteriser::makeNow(const Art& art, const Movie& movie, int step, int tile) {
+    Made m;
+    m.job = job(art, movie, step, tile);
+    m.image = renderPiece(m.job, *docs_, m.problem);
+    return store(std::move(m));
+}
+
+void CairoRasteriser::request(const Art& art, const Movie& movie, int step, int tile, bool soon) {
+    const Key key{&art, step, tile};
+    // What a frame draws goes before what is made ahead, which goes before what nothing has
+    // asked for since (the order the workers take them in).
+    const std::uint64_t wanted = soon && frame_ > 0 ? frame_ - 1 : frame_;
+    auto it = pending_.find(key);
+    if (it != pending_.end()) {
+        if (it->second >= wanted) return;
+        it->second = wanted;
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (Job& j : queue_)
+            if (j.key == key) j.wanted = wanted;
+        return;
+    }
+    pending_.emplace(key, wanted);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(job(art, movie, step, tile));
+        queue_.back().wanted = wanted;
+    }
+    wake_.notify_one();
+}
+
+std::vector<int> CairoRasteriser::tilesSeen(const Art& art, int fw, int fh, const Rect& visible) const {
+    std::vector<int> out;
+    const Rect& b = art.box;
+    if (visible.empty()) return out;
+    const int cols = tilesAcross(fw);
+    auto pixel = [](double v, int side) { return std::clamp(static_cast<int>(std::floor(v)), 0, side - 1); };
+    const int c0 = pixel((visible.x - b.x) / b.w * fw, fw) / kTileSide;
+    const int c1 = pixel((visible.x + visible.w - b.x) / b.w * fw, fw) / kTileSide;
+    const int r0 = pixel((visible.y - b.y) / b.h * fh, fh) / kTileSide;
+    const int r1 = pixel((visible.y + visible.h - b.y) / b.h * fh, fh) / kTileSide;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) out.push_back(r * cols + c);
+    return out;
+}
+
+void CairoRasteriser::ahead(const Art& art, const Movie& movie, double scale, const Rect& visible) {
+    // Memory first: nothing is made ahead while the images waiting for the GPU fill half the
+    // budget, and a waiting rasteriser makes nothing it was not asked to draw.
+    if (waiting_ || art.box.empty() || flatRect(art) || bytes_ > budget_ / 2) return;
+    const int step = quantStep(art.box, scale);
+    int fw = 0, fh = 0;
+    fullSize(art, step, fw, fh);
+    auto want = [&](int s, int tile) {
+        if (!find({&art, s, tile}, art, movie)) request(art, movie, s, tile, true);
+    };
+    if (!tiled(fw, fh)) {
+        want(step, -1);
+        return;
+    }
+    for (int t : tilesSeen(art, fw, fh, visible)) want(step, t);
+}
+
+const Image* CairoRasteriser::nearestReady(const Art& art, const Movie& movie, int step) {
+    // Sharper first at each distance: a larger image shrunk looks better than a smaller one
+    // stretched.
+    for (int d = 1; d <= 8 * kStepsPerOctave; ++d)
+        for (int s : {step + d, step - d}) {
+            int w = 0, h = 0;
+            fullSize(art, s, w, h);
+            if (tiled(w, h) || s < kMinStep) continue;
+            if (Entry* e = find({&art, s, -1}, art, movie); e && e->image) return e->image.get();
+        }
+    return nullptr;
+}
+
+void CairoRasteriser::beginFrame() {
+    ++frame_;
+    frameSeen_.store(frame_);
+    missed_ = false;
+    collect();
+}
+
+bool CairoRasteriser::endFrame() {
+    evict();
+    return !missed_;
+}
+
+void CairoRasteriser::collect() {
+    std::vector<Made> made;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        made.swap(made_);
+    }
+    for (Made& m : made) {
+        auto it = pending_.find(m.job.key);
+        if (m.job.generation != generation_) continue;
+        if (it != pending_.end()) pending_.erase(it);
+        if (m.dropped) continue;
+        store(std::move(m));
+    }
+}
+
+void CairoRasteriser::uploaded(const Image& img) {
+    // On the desktop the texture is the copy that is drawn: the pixels here would only double
+    // the memory. A texture let go comes back through released(), which forgets the entry.
+    if (waiting_) return;
+    auto it = byId_.find(img.id);
+    if (it == byId_.end()) return;
+    auto e = cache_.find(it->second);
+    if (e == cache_.end() || !e->second.image || e->second.image->id != img.id) return;
+    bytes_ -= bytesOf(e->second.image.get());
+    std::vector<std::uint32_t>().swap(e->second.image->pixels);
+    e->second.onGpu = true;
+}
+
+void CairoRasteriser::released(std::uint64_t imageId) {
+    auto it = byId_.find(imageId);
+    if (it == byId_.end()) return;
+    auto e = cache_.find(it->second);
+    byId_.erase(it);
+    if (e == cache_.end() || !e->second.onGpu) return;   // pixels still here: it can be uploaded again
+    lru_.erase(e->second.lru);
+    cache_.erase(e);
+}
+
+void CairoRasteriser::evict() {
+    // The least recently used go first; nothing the frame being drawn uses.
+    auto it = lru_.end();
+    while (bytes_ > budget_ && it != lru_.begin()) {
+        --it;
+        auto e = cache_.find(*it);
+        if (frame_ > 0 && e->second.lastFrame == frame_) continue;
+        if (e->second.onGpu || !e->second.image) continue;   // holds no pixels here
+        bytes_ -= bytesOf(e->second.image.get());
+        byId_.erase(e->second.image->id);
+        cache_.erase(e);
+        it = lru_.erase(it);
+    }
+}
+
+const Image* CairoRasteriser::image(const Art& art, const Movie& movie, double scale) {
+    if (art.box.empty()) return nullptr;
+    const int step = flatRect(art) ? kFlatStep : quantStep(art.box, scale);
+    const bool wasWaiting = waiting_;
+    waiting_ = true;   // a caller of image() wants the pixels themselves, now
+    const Image* out = nullptr;
+    if (Entry* e = find({&art, step, -1}, art, movie))
+        out = e->image.get();
+    else
+        out = makeNow(art, movie, step, -1);
+    waiting_ = wasWaiting;
+    return out;
+}
+
+void CairoRasteriser::pieces(const Art& art, const Movie& movie, double scale, const Rect& visible,
+                             std::vector<Piece>& out) {
+    if (art.box.empty()) return;
+    // Ready (the image, maybe none), or asked for and not ready (false).
+    auto get = [&](int step, int tile, const Image*& img) {
+        if (Entry* e = find({&art, step, tile}, art, movie)) {
+            img = e->image.get();
+            return true;
+        }
+        if (waiting_) {
+            img = makeNow(art, movie, step, tile);
+            return true;
+        }
+        request(art, movie, step, tile);
+        return false;
+    };
+    const Image* img = nullptr;
+    if (flatRect(art)) {
+        // One texel: never worth a worker.
+        Entry* e = find({&art, kFlatStep, -1}, art, movie);
+        img = e ? e->image.get() : makeNow(art, movie, kFlatStep, -1);
+        if (img) out.push_back({img, art.box});
+        return;
+    }
+    const int step = quantStep(art.box, scale);
+    int fw = 0, fh = 0;
+    fullSize(art, step, fw, fh);
+    if (!tiled(fw, fh)) {
+        if (get(step, -1, img)) {
+            if (img) out.push_back({img, art.box});
+            return;
+        }
+        missed_ = true;
+        if ((img = nearestReady(art, movie, step))) out.push_back({img, art.box});
+        return;
+    }
+
+    // The tiles that reach the output.
+    const Rect& b = art.box;
+    const int cols = tilesAcross(fw);
+    std::vector<Piece> ready;
+    bool missing = false;
+    for (int tile : tilesSeen(art, fw, fh, visible)) {
+        const Image* t = nullptr;
+        if (!get(step, tile, t)) {
+            missing = true;
+            continue;
+        }
+        if (!t) continue;
+        const double x0 = (tile % cols) * kTileSide, y0 = (tile / cols) * kTileSide;
+        ready.push_back({t, {b.x + b.w * x0 / fw, b.y + b.h * y0 / fh, b.w * t->width / fw, b.h * t->height / fh}});
+    }
+    if (missing) {
+        // Under the tiles still being made, the whole picture at the largest size it is one
+        // image at (or the nearest size of that which is ready).
+        missed_ = true;
+        const int base = wholeStep(art, step);
+        const Image* under = nullptr;
+        if (get(base, -1, under) || (under = nearestReady(art, movie, base)))
+            if (under) out.push_back({under, art.box});
+    }
+    out.insert(out.end(), ready.begin(), ready.end());
+}
+
+void CairoRasteriser::work() {
+    SvgDocs docs;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        // The piece a frame asked for most recently first; among those, the oldest request.
+        auto best = queue_.begin();
+        for (auto it = queue_.begin(); it != queue_.end(); ++it)
+            if (it->wanted > best->wanted) best = it;
+        Made m;
+        m.job = std::move(*best);
+        queue_.erase(best);
+        // What no frame has asked for lately has left the screen: it is not made.
+        if (m.job.wanted + 2 < frameSeen_.load()) {
+            m.dropped = true;
+            made_.push_back(std::move(m));
+            continue;
+        }
+        if (docs.generation != m.job.generation) {
+            docs.reset();   // the pictures may have changed on disk since
+            docs.generation = m.job.generation;
+        }
+        lock.unlock();
+        m.image = renderPiece(m.job, docs, m.problem);
+        lock.lock();
+        made_.push_back(std::move(m));
     }
 }
 
@@ -326,11 +673,47 @@ bool CairoRasteriser::hit(const Art& art, const Movie& movie, double localX, dou
         return dx * dx + dy * dy <= 1.0;
     }
     case ArtKind::Svg: {
-        const Image* img = image(art, movie, 1.0);
-        if (!img) return false;
-        int px = std::clamp(static_cast<int>((localX - b.x) * img->width / b.w), 0, img->width - 1);
-        int py = std::clamp(static_cast<int>((localY - b.y) * img->height / b.h), 0, img->height - 1);
-        return img->alphaAt(px, py) > kHitAlpha;
+        auto it = masks_.find(&art);
+        if (it != masks_.end() && !(sameArt(it->second.art, art) && it->second.dir == movie.contentDir)) {
+            maskBytes_ -= it->second.alpha.size();
+            maskLru_.erase(it->second.lru);
+            masks_.erase(it);
+            it = masks_.end();
+        }
+        if (it == masks_.end()) {
+            // Made here and now: a hit test's answer must not depend on what a worker has done.
+            Made m;
+            m.job = job(art, movie, maskStep(art), -1);
+            m.image = renderPiece(m.job, *docs_, m.problem, false);
+            logProblem(m.problem);
+            Mask mask;
+            mask.art = art;
+            mask.dir = movie.contentDir;
+            if (m.image) {
+                mask.width = m.image->width;
+                mask.height = m.image->height;
+                mask.alpha.resize(m.image->pixels.size());
+                for (std::size_t i = 0; i < mask.alpha.size(); ++i) mask.alpha[i] = static_cast<std::uint8_t>(m.image->pixels[i] >> 24);
+            }
+            maskBytes_ += mask.alpha.size();
+            maskLru_.push_front(&art);
+            mask.lru = maskLru_.begin();
+            it = masks_.emplace(&art, std::move(mask)).first;
+            // Masks are small beside the images; a quarter of the budget holds those in use.
+            while (maskBytes_ > budget_ / 4 && maskLru_.size() > 1) {
+                auto last = masks_.find(maskLru_.back());
+                maskBytes_ -= last->second.alpha.size();
+                masks_.erase(last);
+                maskLru_.pop_back();
+            }
+        } else {
+            maskLru_.splice(maskLru_.begin(), maskLru_, it->second.lru);
+        }
+        const Mask& mask = it->second;
+        if (mask.alpha.empty()) return false;
+        int px = std::clamp(static_cast<int>((localX - b.x) * mask.width / b.w), 0, mask.width - 1);
+        int py = std::clamp(static_cast<int>((localY - b.y) * mask.height / b.h), 0, mask.height - 1);
+        return mask.alpha[static_cast<std::size_t>(py) * mask.width + px] > kHitAlpha;
     }
     }
     return false;

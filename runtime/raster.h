@@ -3,11 +3,17 @@
 // of one art at the scale it will be drawn; the desktop form rasterises with librsvg, pango and
 // cairo. A build without librsvg (Android) would implement the same interface over atlases baked
 // at build time, so nothing outside this file and raster.cpp knows how the pixels are made.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -30,11 +36,31 @@ struct Image {
     std::uint8_t alphaAt(int x, int y) const { return static_cast<std::uint8_t>(at(x, y) >> 24); }
 };
 
+// Part of an art's box (in the art's own units) and the image that covers exactly that part.
+struct Piece {
+    const Image* image = nullptr;
+    Rect box;
+};
+
 class Rasteriser : public ArtHitTester {
 public:
-    // Image of `art` for drawing at `scale` device pixels per art unit; null when the art draws
-    // nothing (empty box, missing picture). The image stays valid until the next call.
+    // Image of the whole `art` for drawing at `scale` device pixels per art unit, made now if it
+    // is not cached; null when the art draws nothing (empty box, missing picture). The image
+    // stays valid until the next call.
     virtual const Image* image(const Art& art, const Movie& movie, double scale) = 0;
+    // What to draw for `art` at `scale` where `visible` (a part of its box, in its units) can be
+    // seen: bottom first, each image valid until the frame ends. The default is the whole image.
+    virtual void pieces(const Art& art, const Movie& movie, double scale, const Rect& visible, std::vector<Piece>& out);
+    // The same art may soon be drawn so (it is about to scroll in, or hidden for now): worth
+    // making ahead, after what the frame itself asks for. Draws nothing.
+    virtual void ahead(const Art& art, const Movie& movie, double scale, const Rect& visible) {}
+    // Around each frame the renderer draws. endFrame says whether every piece drawn was the one
+    // asked for (false: a stand-in at another size, or nothing, was drawn while it is made).
+    virtual void beginFrame() {}
+    virtual bool endFrame() { return true; }
+    // The renderer has the image's pixels on the GPU, and later has let that copy go.
+    virtual void uploaded(const Image&) {}
+    virtual void released(std::uint64_t imageId) {}
     // Forgets every cached image (after the movies they came from are gone).
     virtual void clear() = 0;
 };
@@ -47,52 +73,136 @@ bool parseColor(const std::string& text, std::uint32_t& argb);
 constexpr int kMaxImageSide = 4096;
 double rasterScale(const Rect& box, double scale);
 
+// An art whose whole image at a scale would have more pixels than this is drawn as tiles of
+// kTileSide pixels, and only the tiles that reach the output are made: a zoomed map needs no
+// more pixels than the window shows.
+constexpr long long kWholeImagePixels = 2048 * 1024;
+constexpr int kTileSide = 512;
+
 // SVG through librsvg (the picture fitted into the box as its preserveAspectRatio says), text
 // through pango (from the box's top, wrapped at its width, clipped to it), rect and ellipse through
 // cairo. Keeps images up to a byte budget, dropping the least recently used beyond it.
+//
+// With `workers` > 0 the pieces a frame asks for are made on that many threads of their own
+// (each with its own librsvg handles and pango layouts): a frame draws the nearest size that is
+// ready, the whole picture at a smaller size under a tile still being made, and nothing for an
+// art with no size ready yet. With none (tests, screenshots) every piece is made when asked, so
+// a frame always shows the final image.
 class CairoRasteriser : public Rasteriser {
 public:
-    explicit CairoRasteriser(DebugLog* log = nullptr, std::size_t budgetBytes = 256u << 20);
+    explicit CairoRasteriser(DebugLog* log = nullptr, std::size_t budgetBytes = 256u << 20, int workers = 0);
     ~CairoRasteriser() override;
 
     const Image* image(const Art& art, const Movie& movie, double scale) override;
+    void pieces(const Art& art, const Movie& movie, double scale, const Rect& visible, std::vector<Piece>& out) override;
+    void ahead(const Art& art, const Movie& movie, double scale, const Rect& visible) override;
+    void beginFrame() override;
+    bool endFrame() override;
+    void uploaded(const Image& img) override;
+    void released(std::uint64_t imageId) override;
     void clear() override;
-    // Pixel-exact for SVG (alpha of the picture at scale 1), by box for rect and text, by the
-    // inscribed ellipse for ellipses.
+    // Pixel-exact for SVG (alpha of the picture at scale 1, coarser only for a picture too big
+    // for a mask of kWholeImagePixels), by box for rect and text, by the inscribed ellipse for
+    // ellipses.
     bool hit(const Art& art, const Movie& movie, double localX, double localY) override;
 
+    // From now on make every piece when asked (true), or on the workers again (false, only if
+    // there are any): the desktop's final screenshot waits for the sharp picture.
+    void setWaiting(bool waiting) { waiting_ = waiting || workers_.empty(); }
+    // Pixels held (images not yet on the GPU, images for callers of image(), hit masks).
     std::size_t cachedBytes() const { return bytes_; }
+    // Pieces asked for and not made yet.
+    int pendingPieces() const { return static_cast<int>(pending_.size()); }
 
-private:
     struct Key {
         const Art* art;
         int step;
-        bool operator==(const Key& o) const { return art == o.art && step == o.step; }
+        int tile;   // -1: the whole art; else row * columns + column
+        bool operator==(const Key& o) const { return art == o.art && step == o.step && tile == o.tile; }
     };
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
-            return std::hash<const void*>()(k.art) ^ (static_cast<std::size_t>(k.step) * 0x9e3779b97f4a7c15ull);
+            return std::hash<const void*>()(k.art) ^ (static_cast<std::size_t>(k.step) * 0x9e3779b97f4a7c15ull) ^
+                   (static_cast<std::size_t>(k.tile + 1) * 0xc2b2ae3d27d4eb4full);
         }
     };
+    // Everything needed to make one piece, copied so that a worker touches nothing of the movie.
+    struct Job {
+        Key key;
+        Art art;
+        std::string dir;
+        std::string movieFile;
+        int fullW = 0, fullH = 0;   // the whole art's image at this step
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // the pixels of it this piece covers
+        std::uint64_t generation = 0;
+        std::uint64_t wanted = 0;   // the last frame that asked for it
+    };
+    struct Made {
+        Job job;
+        std::unique_ptr<Image> image;
+        std::string problem;   // to log, once per picture
+        bool dropped = false;  // not made: no frame wanted it any more
+    };
+    struct SvgDocs;
+
+private:
     struct Entry {
         Art art;   // what the image was made from: a different art at a reused address re-rasterises
         std::string dir;
         std::unique_ptr<Image> image;   // null: draws nothing
+        bool onGpu = false;             // pixels let go; the renderer holds them
+        std::uint64_t lastFrame = 0;
         std::list<Key>::iterator lru;
     };
-    struct SvgDoc;
+    struct Mask {
+        Art art;
+        std::string dir;
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> alpha;
+        std::list<const Art*>::iterator lru;
+    };
 
-    std::unique_ptr<Image> render(const Art& art, const Movie& movie, double scale);
-    SvgDoc* svg(const std::string& path);
-    void evict(const Key& keep);
+    // The cached image for key if it is the one `art` would make now.
+    Entry* find(const Key& key, const Art& art, const Movie& movie);
+    const Image* store(Made made);
+    Job job(const Art& art, const Movie& movie, int step, int tile) const;
+    // Made now on this thread, or queued for the workers.
+    const Image* makeNow(const Art& art, const Movie& movie, int step, int tile);
+    void request(const Art& art, const Movie& movie, int step, int tile, bool soon = false);
+    // The tiles of a tiled art that `visible` reaches.
+    std::vector<int> tilesSeen(const Art& art, int fw, int fh, const Rect& visible) const;
+    // The nearest step of the whole art that is ready, or null.
+    const Image* nearestReady(const Art& art, const Movie& movie, int step);
+    void collect();
+    void logProblem(const std::string& problem);
+    void evict();
+    void work();
 
     DebugLog* log_;
     std::size_t budget_;
     std::size_t bytes_ = 0;
+    std::size_t maskBytes_ = 0;
     std::uint64_t nextId_ = 1;
+    std::uint64_t frame_ = 0;
+    bool waiting_ = true;
+    bool missed_ = false;   // this frame drew a stand-in
     std::unordered_map<Key, Entry, KeyHash> cache_;
+    std::unordered_map<std::uint64_t, Key> byId_;
     std::list<Key> lru_;   // most recently used first
-    std::map<std::string, std::unique_ptr<SvgDoc>> svgs_;
+    std::unordered_map<const Art*, Mask> masks_;
+    std::list<const Art*> maskLru_;
+    std::unique_ptr<SvgDocs> docs_;   // this thread's
+    std::set<std::string> logged_;
+    std::unordered_map<Key, std::uint64_t, KeyHash> pending_;   // queued or being made: its generation
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;     // for the workers
+    std::vector<Made> made_;    // from the workers
+    std::uint64_t generation_ = 1;   // a clear() turns away whatever was made before it
+    std::atomic<std::uint64_t> frameSeen_{0};
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
 };
 
 // Why librsvg cannot read the SVG file at `path` as the game would load it (broken XML, an

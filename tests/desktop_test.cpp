@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_frame_stats.h"
 #include "app/app_runner.h"
 #include "runtime/log.h"
 #include "runtime/raster.h"
@@ -74,6 +75,44 @@ TEST(DesktopClock, RunsTicksAsRealTimeAsksAndNoneWhileHeldNorForTheTimeAway) {
     EXPECT_EQ(clock.advance(0.1, false), 1) << "back: one tick at once, none for the time away";
     EXPECT_EQ(clock.advance(tick * 0.5, false), 0);
     EXPECT_EQ(clock.advance(tick * 0.5, false), 1);
+}
+
+// The loop sleeps until the next tick is due instead of drawing frames nothing has changed in.
+TEST(DesktopClock, SaysHowLongUntilTheNextTick) {
+    const double tick = 1.0 / 30;
+    wm::TickClock clock(tick, 4);
+    ASSERT_EQ(clock.advance(0, false), 1);
+    EXPECT_NEAR(clock.untilNext(), tick, 1e-9);
+    clock.advance(tick * 0.25, false);
+    EXPECT_NEAR(clock.untilNext(), tick * 0.75, 1e-9);
+    clock.advance(tick * 1.5, false);   // one tick run, a quarter owed
+    EXPECT_NEAR(clock.untilNext(), tick * 0.25, 1e-9);
+}
+
+TEST(FrameFigures, MedianNinetyNinthPercentileAndSlowFrames) {
+    struct Case {
+        std::vector<double> ms;
+        double median, p99, max;
+        int over33, over50;
+    };
+    std::vector<double> hundred;
+    for (int i = 1; i <= 100; ++i) hundred.push_back(i);   // 1 .. 100 ms, shuffled below
+    std::swap(hundred[3], hundred[97]);
+    const Case cases[] = {
+        {{}, 0, 0, 0, 0, 0},
+        {{20}, 20, 20, 20, 0, 0},
+        {{33.0, 33.4, 50.0, 50.1}, 33.4, 50.1, 50.1, 3, 1},
+        {hundred, 50, 99, 100, 67, 50},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.ms.size());
+        const wm::Spread s = wm::Spread::of(k.ms);
+        EXPECT_DOUBLE_EQ(s.median, k.median);
+        EXPECT_DOUBLE_EQ(s.p99, k.p99);
+        EXPECT_DOUBLE_EQ(s.max, k.max);
+        EXPECT_EQ(s.over33, k.over33);
+        EXPECT_EQ(s.over50, k.over50);
+    }
 }
 
 }  // namespace

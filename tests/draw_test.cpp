@@ -629,6 +629,134 @@ TEST_F(FrameTest, WritesThePngItDrew) {
     EXPECT_NE(error.find("x.png"), std::string::npos) << error;
 }
 
+// ---- big pictures, budgets and rasterising on threads -----------------------------------
+
+// A picture far bigger than the window, zoomed, is made only where the window shows it: the
+// same pixels as the whole image would give, from a few tiles.
+TEST_F(FrameTest, AZoomedPictureIsMadeOnlyWhereTheWindowShowsIt) {
+    artSym("huge", shape(ArtKind::Ellipse, {0, 0, 3600, 3600}, "#00ff00"));
+    wm::Clip& huge = start("huge", "huge");
+    huge.setPosition(-2400, -2400);   // the disc's centre at (-600, -600), its edge through (672, 672)
+    wm::OffscreenFrame frame(raster);
+    ASSERT_TRUE(frame.ok()) << frame.error();
+    frame.draw(stage->root());
+    struct Case {
+        int x, y;
+        std::uint32_t rgb;
+    };
+    const Case cases[] = {{200, 200, 0x00ff00}, {660, 660, 0x00ff00}, {690, 690, 0x000000}, {1270, 710, 0x000000}, {5, 715, 0x00ff00}};
+    for (const Case& k : cases) EXPECT_EQ(frame.pixel(k.x, k.y), k.rgb) << k.x << "," << k.y;
+    // The window reaches at most four by three tiles of it; the whole disc would be 49 MB.
+    const std::size_t tile = std::size_t(wm::kTileSide) * wm::kTileSide * 4;
+    EXPECT_LE(raster.cachedBytes(), 12 * tile);
+    EXPECT_GT(raster.cachedBytes(), 0u);
+}
+
+// Beyond its budget the rasteriser lets the least recently drawn images go.
+TEST_F(FrameTest, ImagesBeyondTheBudgetGo) {
+    wm::CairoRasteriser small(&log, 1u << 20);   // room for about three 300 x 300 images
+    wm::OffscreenFrame frame(small);
+    ASSERT_TRUE(frame.ok()) << frame.error();
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "disc" + std::to_string(i);
+        artSym(name, shape(ArtKind::Ellipse, {0, 0, 300, 300}, i % 2 ? "#ff0000" : "#0000ff"));
+        start(name, name);
+        frame.draw(stage->root());
+        stage->root().child(name)->setVisible(false);
+        EXPECT_LE(small.cachedBytes(), (1u << 20) + 300 * 300 * 4) << i;
+    }
+}
+
+class ThreadedRasterTest : public FrameTest {
+protected:
+    // Draws until a frame shows every art at its own size; false if that never comes.
+    static bool drawUntilComplete(wm::OffscreenFrame& frame, const wm::Clip& root) {
+        for (int i = 0; i < 400; ++i) {
+            frame.draw(root);
+            if (frame.renderer().lastFrameComplete()) return true;
+            SDL_Delay(5);
+        }
+        return false;
+    }
+    // Every 8th pixel of the frame.
+    static std::vector<std::uint32_t> pixels(const wm::OffscreenFrame& frame) {
+        std::vector<std::uint32_t> out;
+        for (int y = 0; y < frame.height(); y += 8)
+            for (int x = 0; x < frame.width(); x += 8) out.push_back(frame.pixel(x, y));
+        return out;
+    }
+    void scene() {
+        dir.write("art/ring.svg", kHoleSvg);
+        Art ring;
+        ring.kind = ArtKind::Svg;
+        ring.file = "art/ring.svg";
+        ring.box = {0, 0, 100, 100};
+        artSym("ring", ring);
+        artSym("huge", shape(ArtKind::Ellipse, {0, 0, 3600, 3600}, "#00ff00"));
+        Art label = shape(ArtKind::Text, {0, 0, 300, 60}, "#ffffff");
+        label.text = "Wendmoor";
+        label.fontSize = 40;
+        artSym("label", label);
+        start("huge", "huge").setPosition(-2400, -2400);
+        wm::Clip& r = spawn(stage->root(), "ring", "ring", 700, 200);
+        r.setScaleX(2.5);
+        r.setScaleY(2.5);
+        spawn(stage->root(), "label", "label", 80, 600);
+    }
+};
+
+// With workers a frame draws at once with what is ready, and comes to exactly the picture a
+// frame that waits for every raster shows.
+TEST_F(ThreadedRasterTest, FramesDrawWhatIsReadyAndEndAtTheWaitedPicture) {
+    scene();
+    wm::OffscreenFrame waited(raster);
+    ASSERT_TRUE(waited.ok()) << waited.error();
+    waited.draw(stage->root());
+    EXPECT_TRUE(waited.renderer().lastFrameComplete());
+
+    wm::Clip& ring = *stage->root().child("ring");
+    wm::CairoRasteriser threaded(&log, 64u << 20, 2);
+    {
+        wm::OffscreenFrame frame(threaded);
+        ASSERT_TRUE(frame.ok()) << frame.error();
+        frame.draw(stage->root());
+        EXPECT_FALSE(frame.renderer().lastFrameComplete()) << "the first frame cannot have waited";
+        ASSERT_TRUE(drawUntilComplete(frame, stage->root()));
+        EXPECT_EQ(pixels(frame), pixels(waited));
+
+        // Zoomed a step: until the sharper ring is made the frame shows the one it has, never a
+        // hole where the ring was.
+        ring.setScaleX(3.2);
+        ring.setScaleY(3.2);
+        frame.draw(stage->root());
+        EXPECT_FALSE(frame.renderer().lastFrameComplete());
+        EXPECT_EQ(frame.pixel(715, 215), 0xff0000u) << "the ring's corner, from the smaller size";
+        ASSERT_TRUE(drawUntilComplete(frame, stage->root()));
+        waited.draw(stage->root());
+        EXPECT_EQ(pixels(frame), pixels(waited));
+    }
+    // The window's textures are gone with it; another frame gets the pictures again.
+    wm::OffscreenFrame again(threaded);
+    ASSERT_TRUE(again.ok()) << again.error();
+    ASSERT_TRUE(drawUntilComplete(again, stage->root()));
+    EXPECT_EQ(pixels(again), pixels(waited));
+
+    // Forgotten while pieces are being made, the picture changed on disk: what comes is the new one.
+    again.draw(stage->root());
+    threaded.clear();
+    dir.write("art/ring.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                              "<rect width='100' height='100' fill='#0000ff'/></svg>");
+    ASSERT_TRUE(drawUntilComplete(again, stage->root()));
+    EXPECT_EQ(again.pixel(715, 215), 0x0000ffu);
+    EXPECT_EQ(again.pixel(825, 325), 0x0000ffu) << "no hole any more";
+
+    // Waiting again, for the final screenshot: the sharp picture at once.
+    ring.setScaleX(2);   // a size not made yet
+    threaded.setWaiting(true);
+    again.draw(stage->root());
+    EXPECT_TRUE(again.renderer().lastFrameComplete());
+}
+
 // ---- window input ----------------------------------------------------------------------
 
 SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {

@@ -124,9 +124,9 @@ bool SdlWindow::showIcon(Rasteriser& raster, const std::string& contentDir) {
     return true;
 }
 
-void SdlWindow::draw(const DrawList& list) {
+void SdlWindow::draw(const DrawList& list, const DrawList* soon) {
     if (!renderer_) return;
-    renderer_->draw(list);
+    renderer_->draw(list, soon);
     SDL_RenderPresent(sdl_);
 }
 

@@ -56,8 +56,8 @@ public:
     // Turns one SDL event into input events (what poll does with each queued event).
     void handle(const SDL_Event& e, std::vector<InputEvent>& out);
 
-    // Draws the list and presents it.
-    void draw(const DrawList& list);
+    // Draws the list and presents it (`soon`: see Renderer::draw).
+    void draw(const DrawList& list, const DrawList* soon = nullptr);
     Renderer& renderer() { return *renderer_; }
 
     // Window coordinates (as the mouse reports them) to stage pixels and back.

@@ -1,0 +1,55 @@
+#pragma once
+// Frame timing for the desktop loop: how long each frame took to make, how far apart the
+// presents came, how long the first one took, and the process's peak memory. The frame-time
+// benchmark (scripts/frame_bench.sh) reads the summary this writes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wm {
+
+// Summary figures of a list of durations in milliseconds.
+struct Spread {
+    double median = 0, p99 = 0, max = 0;
+    int over33 = 0, over50 = 0;
+    static Spread of(std::vector<double> ms);
+};
+
+// The process's peak resident memory (VmHWM) in bytes, 0 where the system does not say.
+std::uint64_t peakResidentBytes();
+
+class FrameStats {
+public:
+    // `startSeconds`: when the run began, on the same clock as the calls below.
+    explicit FrameStats(double startSeconds) : start_(startSeconds) {}
+    // A frame's work began (input, ticks, drawing) ...
+    void begin(double seconds) { begun_ = seconds; }
+    // ... and its present returned, showing the game after `tick`.
+    void presented(double seconds, long long tick = 0);
+    // The first frame that drew every art it had (nothing waiting for its raster).
+    void complete(double seconds) {
+        if (firstComplete_ < 0) firstComplete_ = seconds - start_;
+    }
+    // What the drawing caches hold after a frame, in bytes (their peaks go in the summary).
+    void held(std::size_t textureBytes, std::size_t rasterBytes) {
+        textures_ = std::max(textures_, textureBytes);
+        rasters_ = std::max(rasters_, rasterBytes);
+    }
+    int frames() const { return static_cast<int>(work_.size()); }
+    // A few lines of figures, and the slowest frames with the ticks they showed; `ticks` is how
+    // many game ticks the run took.
+    std::string summary(long long ticks) const;
+
+private:
+    double start_;
+    double begun_ = -1;
+    double lastPresent_ = -1;
+    double first_ = -1, firstComplete_ = -1;
+    std::vector<double> work_, gaps_;   // milliseconds
+    std::vector<long long> ticks_;       // the tick each frame showed
+    std::size_t textures_ = 0, rasters_ = 0;
+};
+
+}  // namespace wm
