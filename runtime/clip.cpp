@@ -68,6 +68,7 @@ void Clip::adopt(ClipPtr c, std::size_t index) {
     raw->dropStageMatrix();
     if (raw->dueBelow_)
         for (Clip* p = this; p && !p->dueBelow_; p = p->parent_) p->dueBelow_ = true;
+    if (raw->playsBelow_) markPlaying();
 }
 
 void Clip::childrenChanging() {
@@ -306,6 +307,7 @@ void Clip::prevFrame() {
 void Clip::goTo(int frame, bool play) {
     if (!alive_) return;
     playing_ = play;
+    if (play) markPlaying();
     if (frame < 1 || frame > totalFrames()) {
         stage_->log().write("frame " + std::to_string(frame) + " is outside " + path());
         return;

@@ -136,7 +136,10 @@ public:
     std::string currentLabel() const;
     // Frame of a label (0 if the symbol has none by that name).
     int labelFrame(const std::string& label) const;
-    void play() { playing_ = true; }
+    void play() {
+        playing_ = true;
+        markPlaying();
+    }
     void stop() { playing_ = false; }
     void gotoAndPlay(int frame);
     void gotoAndStop(int frame);
@@ -265,6 +268,12 @@ private:
     // Some clip here or below may have a due action: the action phase passes over the rest.
     // Marked up to the top whenever a frame becomes due; worked out again after each walk.
     bool dueBelow_ = false;
+    // Some clip here or below may play: the advance passes over the rest. Marked up to the top
+    // whenever a clip starts playing (and for every new clip); worked out again as it advances.
+    bool playsBelow_ = true;
+    void markPlaying() {
+        for (Clip* c = this; c && !c->playsBelow_; c = c->parent_) c->playsBelow_ = true;
+    }
     void setPending(int frame) {
         pendingFrame_ = frame;
         for (Clip* c = this; c && !c->dueBelow_; c = c->parent_) c->dueBelow_ = true;

@@ -177,6 +177,7 @@ void Stage::advance(Clip& c) {
     // A clip made during this advance, or one whose entered frame's action has not run yet,
     // stays where it is this tick.
     if (c.bornTick_ == tick_ && !c.isStageRoot_) return;
+    if (!c.playsBelow_) return;   // nothing here or below would move
     if (c.pendingFrame_ == 0 && c.playing_ && c.totalFrames() > 1) {
         int next = c.frame_ >= c.totalFrames() ? 1 : c.frame_ + 1;
         c.enterFrame(next);
@@ -184,6 +185,9 @@ void Stage::advance(Clip& c) {
     }
     // No actions run while advancing, so siblings cannot change under this loop.
     for (std::size_t i = 0; i < c.children_.size(); ++i) advance(*c.children_[i]);
+    bool plays = c.playing_ && c.totalFrames() > 1;
+    for (std::size_t i = 0; i < c.children_.size() && !plays; ++i) plays = c.children_[i]->playsBelow_;
+    c.playsBelow_ = plays;
 }
 
 void Stage::tick() {

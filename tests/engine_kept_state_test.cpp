@@ -274,6 +274,45 @@ TEST_F(ChildWalk, AJumpThatRemovesLaterSiblingsSkipsTheirActions) {
     EXPECT_EQ(childNames(s), (Lines{"a"}));
 }
 
+TEST_F(ChildWalk, AClipThatStartsPlayingDeepInAStillTreeMovesOnTheNextTick) {
+    // Everything under "top" is stopped and has been left alone for some ticks when one of
+    // these sets a clip going again.
+    struct Case {
+        const char* how;
+        std::function<void(Clip& top, Clip& row)> start;
+        const char* moved;   // the clip that should be on frame 2 after one more tick
+    };
+    const Case cases[] = {
+        {"play()", [](Clip&, Clip& row) { row.child("b")->play(); }, "b"},
+        {"gotoAndPlay", [](Clip&, Clip& row) { row.child("c")->gotoAndPlay(1); }, "c"},
+        {"a playing clip put under a still one",
+         [](Clip& top, Clip& row) {
+             wm::ClipPtr a = row.removeChild(row.child("a"));
+             a->play();
+             top.child("side")->addChild(a);
+         },
+         "a"},
+    };
+    recording("rec");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.how);
+        Clip& top = start("top", "top");
+        Clip* row = top.child("row");
+        ASSERT_NE(row, nullptr);
+        for (const char* n : {"a", "b", "c"}) row->child(n)->stop();
+        ticks(3);
+        for (const char* n : {"a", "b", "c"}) EXPECT_EQ(row->child(n)->currentFrame(), 1) << n;
+        k.start(top, *row);
+        Clip* moved = row->child(k.moved) ? row->child(k.moved) : top.child("side")->child(k.moved);
+        ASSERT_NE(moved, nullptr);
+        stage->tick();
+        EXPECT_EQ(moved->currentFrame(), 2);
+        stage->tick();
+        EXPECT_EQ(moved->currentFrame(), 3);
+        retire(top);
+    }
+}
+
 // ---- names -------------------------------------------------------------------------------------
 
 TEST(Names, EqualTextsAreOneNameAndEveryTextComesBack) {
