@@ -506,12 +506,26 @@ void CairoRasteriser::collect() {
         std::lock_guard<std::mutex> lock(mutex_);
         made.swap(made_);
     }
+    // A frame takes in at most this much of what the workers made: each new image is a texture
+    // upload, and a screen's worth at once would stall the frame that uploads them. The rest
+    // waits for the next frames, which draw the nearest ready size meanwhile.
+    constexpr std::size_t kArrivalsPerFrame = 6u << 20;
+    std::size_t taken = 0;
+    std::vector<Made> later;
     for (Made& m : made) {
-        auto it = pending_.find(m.job.key);
         if (m.job.generation != generation_) continue;
-        if (it != pending_.end()) pending_.erase(it);
+        if (!m.dropped && taken > kArrivalsPerFrame) {
+            later.push_back(std::move(m));
+            continue;
+        }
+        pending_.erase(m.job.key);
         if (m.dropped) continue;
+        taken += bytesOf(m.image.get());
         store(std::move(m));
+    }
+    if (!later.empty()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        made_.insert(made_.begin(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
     }
 }
 
