@@ -45,10 +45,11 @@ void FrameStats::presented(double seconds, long long tick) {
     if (begun_ >= 0) {
         work_.push_back((seconds - begun_) * 1000);
         ticks_.push_back(tick);
+        tickPart_.push_back(ticked_ >= begun_ ? (ticked_ - begun_) * 1000 : 0);
     }
     if (lastPresent_ >= 0) gaps_.push_back((seconds - lastPresent_) * 1000);
     lastPresent_ = seconds;
-    begun_ = -1;
+    begun_ = ticked_ = -1;
 }
 
 std::string FrameStats::summary(long long ticks) const {
@@ -77,7 +78,8 @@ std::string FrameStats::summary(long long ticks) const {
                       [this](std::size_t a, std::size_t b) { return work_[a] > work_[b]; });
     out += "slowest frames:";
     for (std::size_t i = 0; i < shown; ++i) {
-        std::snprintf(buf, sizeof buf, " %.1f ms (tick %lld)", work_[order[i]], ticks_[order[i]]);
+        std::snprintf(buf, sizeof buf, " %.1f ms (tick %lld, %.1f ms ticking)", work_[order[i]], ticks_[order[i]],
+                      tickPart_[order[i]]);
         out += buf;
     }
     out += "\n";

@@ -26,6 +26,8 @@ public:
     explicit FrameStats(double startSeconds) : start_(startSeconds) {}
     // A frame's work began (input, ticks, drawing) ...
     void begin(double seconds) { begun_ = seconds; }
+    // ... its ticks are done (what is left is drawing and the present) ...
+    void ticked(double seconds) { ticked_ = seconds; }
     // ... and its present returned, showing the game after `tick`.
     void presented(double seconds, long long tick = 0);
     // The first frame that drew every art it had (nothing waiting for its raster).
@@ -44,11 +46,12 @@ public:
 
 private:
     double start_;
-    double begun_ = -1;
+    double begun_ = -1, ticked_ = -1;
     double lastPresent_ = -1;
     double first_ = -1, firstComplete_ = -1;
     std::vector<double> work_, gaps_;   // milliseconds
     std::vector<long long> ticks_;       // the tick each frame showed
+    std::vector<double> tickPart_;       // milliseconds of each frame's work spent in ticks
     std::size_t textures_ = 0, rasters_ = 0;
 };
 

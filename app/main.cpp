@@ -208,6 +208,7 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
             if (o.ticks >= 0 && static_cast<long long>(game.stage().tickCount()) >= o.ticks) break;
         }
         if (o.ticks >= 0 && static_cast<long long>(game.stage().tickCount()) >= o.ticks) break;
+        stats.ticked(secondsNow());
         buildDrawList(game.stage().root(), list);
         if (o.showZones) zones.append(game.stage().root(), list);
         // What is hidden now (a screen about to come up) is rasterised ahead while there is room.
