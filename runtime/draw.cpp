@@ -133,7 +133,7 @@ View Renderer::view() const {
     return View::fit(w, h);
 }
 
-SDL_Texture* Renderer::texture(const Image& img) {
+Renderer::Tex* Renderer::texture(const Image& img) {
     auto it = textures_.find(img.id);
     if (it == textures_.end()) {
         // Pixels another renderer has on its GPU are not here to upload.
@@ -157,13 +157,13 @@ SDL_Texture* Renderer::texture(const Image& img) {
         }
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        Tex entry{t, frame_, static_cast<std::size_t>(tw) * th * 4};
+        Tex entry{t, frame_, static_cast<std::size_t>(tw) * th * 4, img.opaque, true};
         textureBytes_ += entry.bytes;
         it = textures_.emplace(img.id, entry).first;
         raster_.uploaded(img);
     }
     it->second.lastFrame = frame_;
-    return it->second.texture;
+    return &it->second;
 }
 
 void Renderer::purge() {
@@ -253,8 +253,9 @@ void Renderer::drawPiece(const Piece& piece, const Matrix& m, double itemAlpha) 
     // software renderer samples a one-texel texture wrongly on mirrored or rotated quads.
     const bool solid = img->width == 1 && img->height == 1;
     if (solid && img->pixels.empty()) return;
-    SDL_Texture* tex = solid ? nullptr : texture(*img);
-    if (!solid && !tex) return;
+    Tex* entry = solid ? nullptr : texture(*img);
+    if (!solid && !entry) return;
+    SDL_Texture* tex = entry ? entry->texture : nullptr;
     if (tex != batch_->texture) {
         flush();
         batch_->texture = tex;
@@ -262,6 +263,13 @@ void Renderer::drawPiece(const Piece& piece, const Matrix& m, double itemAlpha) 
     const Rect& b = piece.box;
     double alpha = clamp01(itemAlpha);
     SDL_Color col{255, 255, 255, static_cast<Uint8>(std::lround(alpha * 255))};
+    // An opaque picture drawn at full alpha is copied, not blended: on software GL blending a
+    // full-screen layer costs as much again as drawing it.
+    if (entry && entry->blending != !(entry->opaque && col.a == 255)) {
+        flush();
+        entry->blending = !entry->blending;
+        SDL_SetTextureBlendMode(tex, entry->blending ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    }
     if (solid) {
         std::uint32_t px = img->pixels[0];
         col = {static_cast<Uint8>(px >> 16), static_cast<Uint8>(px >> 8), static_cast<Uint8>(px),

@@ -82,8 +82,10 @@ private:
         SDL_Texture* texture = nullptr;
         std::uint64_t lastFrame = 0;
         std::size_t bytes = 0;
+        bool opaque = false;
+        bool blending = true;   // the blend mode it is set to
     };
-    SDL_Texture* texture(const Image& img);
+    Tex* texture(const Image& img);
     void drawPiece(const Piece& piece, const Matrix& m, double alpha);
     // Where an item lands: its matrix to output pixels, the scale it is rasterised at, and the
     // part of its art that `area` (output pixels) shows. False if it shows nothing there.

@@ -298,7 +298,8 @@ std::unique_ptr<Image> renderPiece(const CairoRasteriser::Job& job, CairoRasteri
         }
     }
     cairo_surface_destroy(surface);
-    if (img && bleed) bleedEdges(*img);
+    if (img) img->opaque = std::all_of(img->pixels.begin(), img->pixels.end(), [](std::uint32_t p) { return (p >> 24) == 0xff; });
+    if (img && bleed && !img->opaque) bleedEdges(*img);
     return img;
 }
 

@@ -29,6 +29,7 @@ class DebugLog;
 // Fully transparent pixels at the picture's edge carry its colour, so filtering keeps edges clean.
 struct Image {
     std::uint64_t id = 0;   // unique for the run; a new rasterisation gets a new id
+    bool opaque = false;    // every pixel fully opaque: drawn at full alpha it needs no blending
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
 
