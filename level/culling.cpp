@@ -110,31 +110,13 @@ void CulledScenery::check() {
     cull(*root, full, leaving);
 }
 
-namespace {
-
-// A clip by a path of instance names from `from`; ".." is the parent.
-Clip* partAt(Clip& from, const char* path) {
-    if (!path) return nullptr;
-    Clip* c = &from;
-    std::string rest = path;
-    while (c && !rest.empty()) {
-        std::size_t slash = rest.find('/');
-        std::string step = rest.substr(0, slash);
-        rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
-        c = step == ".." ? c->parent() : c->child(step);
-    }
-    return c;
-}
-
-}  // namespace
-
 void CulledScenery::cull(Clip& /*root*/, bool full, bool /*leaving*/) {
     if (row_.form == CullForm::Visibility) {
         setVisible(full);
         return;
     }
     for (const char* path : {row_.part, row_.part2}) {
-        Clip* part = partAt(*this, path);
+        Clip* part = path ? descendant(path) : nullptr;
         if (!part) continue;
         if (full)
             part->gotoAndStop(1);

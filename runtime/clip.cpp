@@ -26,6 +26,20 @@ Clip* Clip::child(const std::string& n) const {
     return nullptr;
 }
 
+Clip* Clip::descendant(const std::string& path) {
+    Clip* c = this;
+    std::size_t from = 0;
+    while (c && from < path.size()) {
+        std::size_t slash = path.find('/', from);
+        std::size_t len = slash == std::string::npos ? std::string::npos : slash - from;
+        std::string step = path.substr(from, len);
+        c = step == ".." ? c->parent() : c->child(step);
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+    }
+    return c;
+}
+
 int Clip::childIndex(const Clip* c) const {
     for (std::size_t i = 0; i < children_.size(); ++i)
         if (children_[i].get() == c) return static_cast<int>(i);

@@ -74,6 +74,8 @@ public:
     std::size_t numChildren() const { return children_.size(); }
     Clip* childAt(std::size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
     Clip* child(const std::string& name) const;   // first child with that instance name
+    // A clip by a path of instance names below this one ("appcam/app/chara"); ".." is the parent.
+    Clip* descendant(const std::string& path);
     int childIndex(const Clip* c) const;           // -1 if not a child
     bool contains(const Clip* c) const;            // c is this or a descendant
     void addChild(ClipPtr c);                      // on top; moves it if it has a parent

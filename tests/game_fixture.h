@@ -112,17 +112,7 @@ protected:
         stage().pointerUp(to.x, to.y);
         tick();
     }
-    Clip* find(const std::string& path) {
-        Clip* c = &shell();
-        std::size_t at = 0;
-        while (c && at <= path.size()) {
-            std::size_t slash = path.find('/', at);
-            c = c->child(path.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
-            if (slash == std::string::npos) break;
-            at = slash + 1;
-        }
-        return c;
-    }
+    Clip* find(const std::string& path) { return shell().descendant(path); }
     std::optional<int32_t> savedScore() {
         auto st = store->open("wendmoor");
         return st->get("savedScore");

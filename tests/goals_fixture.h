@@ -133,15 +133,7 @@ protected:
 
     // A clip by its path of instance names from the level root ("appcam/app/chara").
     wm::Clip& at(const std::string& path) {
-        wm::Clip* c = level;
-        std::size_t from = 0;
-        while (c && from <= path.size()) {
-            std::size_t slash = path.find('/', from);
-            std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-            c = c->child(part);
-            if (slash == std::string::npos) break;
-            from = slash + 1;
-        }
+        wm::Clip* c = level ? level->descendant(path) : nullptr;
         if (!c) ADD_FAILURE() << "no clip at " << path;
         return c ? *c : *level;
     }

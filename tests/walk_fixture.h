@@ -197,14 +197,7 @@ protected:
     const std::string& field(const char* name) { return level->str(name); }
     // A clip of the world by its path of instance names ("pig/schwein_interaktion").
     wm::Clip& w(const std::string& path) {
-        wm::Clip* c = world();
-        std::size_t from = 0;
-        while (c) {
-            std::size_t slash = path.find('/', from);
-            c = c->child(path.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
-            if (slash == std::string::npos) break;
-            from = slash + 1;
-        }
+        wm::Clip* c = world() ? world()->descendant(path) : nullptr;
         if (!c) {
             ADD_FAILURE() << "no clip at " << path;
             throw std::runtime_error("no clip at " + path);

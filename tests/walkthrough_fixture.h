@@ -62,14 +62,7 @@ protected:
     Clip& level() { return *shell().clipRef(levelName + "_mc"); }
     // A clip by its path of instance names below the level root ("appcam/app/chara").
     Clip& at(const std::string& path) {
-        Clip* c = &level();
-        std::size_t from = 0;
-        while (c) {
-            std::size_t slash = path.find('/', from);
-            c = c->child(path.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
-            if (slash == std::string::npos) break;
-            from = slash + 1;
-        }
+        Clip* c = level().descendant(path);
         if (!c) throw std::runtime_error("no clip at " + path);
         return *c;
     }

@@ -41,18 +41,6 @@ const Symbol* placedAt(const Symbol* s, const std::string& path) {
     return s;
 }
 
-// A clip by a path of instance names below `from`, or null.
-Clip* clipAt(Clip& from, const std::string& path) {
-    Clip* c = &from;
-    std::string rest = path;
-    while (c && !rest.empty()) {
-        std::size_t slash = rest.find('/');
-        c = c->child(rest.substr(0, slash));
-        rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
-    }
-    return c;
-}
-
 std::string firstName(const std::string& path) { return path.substr(0, path.find('/')); }
 
 // ---- the objective -------------------------------------------------------------------------
@@ -171,7 +159,7 @@ private:
             return;
         }
         Clip* base = step.inWorld ? level::levelWorld(*this) : this;
-        Clip* target = base ? clipAt(*base, step.path) : nullptr;
+        Clip* target = base ? base->descendant(step.path) : nullptr;
         if (!target) {
             stage().log().write(path() + ": nothing at `" + step.path + "` to play");
             return;
