@@ -44,6 +44,13 @@ protected:
         LevelRoutes::TearDown();
     }
 
+    // The pickaxe picked up and carried along the lane to the first boulder's strike.
+    void carryThePickaxeToTheBoulder() {
+        pickUp("hacke", 60);
+        if (HasFatalFailure()) return;
+        walkAlong(false, kLaneY);
+        walkUpTo("fels1");
+    }
     Clip& firstRock() { return obstacle("fels1"); }
     Clip& firstFir() { return obstacle("baum_faellen1"); }
 
@@ -99,10 +106,7 @@ TEST_F(Map4Obstacles, WithoutThePickaxeThePassStaysShut) {
     EXPECT_EQ(firstRock().num("stadium"), 1);
     EXPECT_EQ(at("appcam/app/fels1/dmg_time").currentFrame(), 1);
 
-    pickUp("hacke", 60);
-    ASSERT_FALSE(HasFatalFailure());
-    walkAlong(false, kLaneY);
-    walkUpTo("fels1");
+    carryThePickaxeToTheBoulder();
     ASSERT_FALSE(HasFatalFailure());
     tick(2);
     EXPECT_EQ(state("kann_objekt_ablegen"), "nein");
@@ -119,10 +123,7 @@ TEST_F(Map4Obstacles, WithoutThePickaxeThePassStaysShut) {
 // the zone reaches the strike button beneath; each swing takes the controls. The split moves the
 // boulder's walls away, lays its halves beside it and puts the pickaxe down; the pass is open.
 TEST_F(Map4Obstacles, FourBlowsSplitTheBoulderAndThePickaxeIsPutDownBesideIt) {
-    pickUp("hacke", 60);
-    ASSERT_FALSE(HasFatalFailure());
-    walkAlong(false, kLaneY);
-    walkUpTo("fels1");
+    carryThePickaxeToTheBoulder();
     ASSERT_FALSE(HasFatalFailure());
     tick(2);
     const wm::Rect onThePickaxe = touchArea("hacke").stageBounds();
@@ -157,10 +158,7 @@ TEST_F(Map4Obstacles, FourBlowsSplitTheBoulderAndThePickaxeIsPutDownBesideIt) {
 // The cleft is wider than any jump, and a fall before the fir lies across it comes back before
 // the cleft, with the boulder behind still split.
 TEST_F(Map4Obstacles, NoJumpClearsTheCleftBeforeItsFirLies) {
-    pickUp("hacke", 60);
-    ASSERT_FALSE(HasFatalFailure());
-    walkAlong(false, kLaneY);
-    walkUpTo("fels1");
+    carryThePickaxeToTheBoulder();
     ASSERT_FALSE(HasFatalFailure());
     breakTheRock("fels1");
     ASSERT_FALSE(HasFatalFailure());
@@ -208,10 +206,7 @@ TEST_F(Map4Obstacles, NoJumpClearsTheCleftBeforeItsFirLies) {
 // rests, the third fells it across the cleft with the pickaxe still in the hands. Its trunk is
 // the way over; off its sides the cleft stays deadly, and after that fall the fir still lies.
 TEST_F(Map4Obstacles, ThreeBlowsFellTheFirAndItsTrunkCarriesTheMessengerOver) {
-    pickUp("hacke", 60);
-    ASSERT_FALSE(HasFatalFailure());
-    walkAlong(false, kLaneY);
-    walkUpTo("fels1");
+    carryThePickaxeToTheBoulder();
     ASSERT_FALSE(HasFatalFailure());
     breakTheRock("fels1");
     ASSERT_FALSE(HasFatalFailure());
