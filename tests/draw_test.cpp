@@ -54,6 +54,14 @@ Art shape(ArtKind kind, Rect box, std::string color, double radius = 0) {
     return a;
 }
 
+Art svg(const std::string& file, Rect box) {
+    Art a;
+    a.kind = ArtKind::Svg;
+    a.file = file;
+    a.box = box;
+    return a;
+}
+
 // A 100 x 100 red square with a 40 x 40 transparent hole in its middle.
 const char* kHoleSvg =
     "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100' viewBox='0 0 100 100'>"
@@ -230,13 +238,6 @@ protected:
     RasterTest() : raster(&log) {
         movie.file = "raster_test.json";
         movie.contentDir = dir.path();
-    }
-    Art svg(const std::string& file, Rect box) {
-        Art a;
-        a.kind = ArtKind::Svg;
-        a.file = file;
-        a.box = box;
-        return a;
     }
     int logLinesWith(const std::string& needle) const {
         int n = 0;
@@ -444,11 +445,7 @@ TEST_F(FrameTest, DrawsRectsTransformsAndAlphaWhereTheyBelong) {
     artSym("tint", shape(ArtKind::Rect, {0, 0, 100, 100}, "#0000ff80"));
     artSym("dot", shape(ArtKind::Ellipse, {0, 0, 100, 100}, "#ffff00"));
     dir.write("art/ring.svg", kHoleSvg);
-    Art ring;
-    ring.kind = ArtKind::Svg;
-    ring.file = "art/ring.svg";
-    ring.box = {0, 0, 100, 100};
-    artSym("ring", ring);
+    artSym("ring", svg("art/ring.svg", {0, 0, 100, 100}));
 
     start("red", "red");
     spawn(stage->root(), "bar", "bar", 600, 100).setRotation(90);   // now spans x 580..600, y 100..300
@@ -581,11 +578,7 @@ TEST_F(FrameTest, AHugePictureSeenFarFromItsOriginDraws) {
 TEST_F(FrameTest, AWildlyScaledPictureDoesNotStopTheFrame) {
     artSym("red", shape(ArtKind::Rect, {0, 0, 100, 100}, "#ff0000"));
     dir.write("art/ring.svg", kHoleSvg);
-    Art ring;
-    ring.kind = ArtKind::Svg;
-    ring.file = "art/ring.svg";
-    ring.box = {-50, -80, 100, 100};
-    artSym("disc", ring);
+    artSym("disc", svg("art/ring.svg", {-50, -80, 100, 100}));
     wm::OffscreenFrame frame(raster);
     ASSERT_TRUE(frame.ok()) << frame.error();
     const double scales[][2] = {{-1e6, 1}, {999999, 999999}, {1e12, -1e12}, {-30000, 1}, {-1e6, -1e6}, {1, 1e7}};
@@ -687,11 +680,7 @@ protected:
     }
     void scene() {
         dir.write("art/ring.svg", kHoleSvg);
-        Art ring;
-        ring.kind = ArtKind::Svg;
-        ring.file = "art/ring.svg";
-        ring.box = {0, 0, 100, 100};
-        artSym("ring", ring);
+        artSym("ring", svg("art/ring.svg", {0, 0, 100, 100}));
         artSym("huge", shape(ArtKind::Ellipse, {0, 0, 3600, 3600}, "#00ff00"));
         Art label = shape(ArtKind::Text, {0, 0, 300, 60}, "#ffffff");
         label.text = "Wendmoor";
