@@ -15,22 +15,9 @@ packages=(cmake pkg-config g++-aarch64-linux-gnu qemu-user nlohmann-json3-dev fo
           libpango1.0-dev:arm64 libgtest-dev:arm64
           # Without it named, apt finds no way to SDL2_mixer's arm64 headers.
           libjack-jackd2-dev:arm64)
-update=0
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  $sudo dpkg --add-architecture arm64
-  update=1
-fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-elif [ $update -eq 1 ]; then
-  $sudo apt-get update -qq
-fi
+# A newly added architecture's packages are all missing, so deps.sh updates apt's lists for them.
+dpkg --print-foreign-architectures | grep -qx arm64 || $sudo dpkg --add-architecture arm64
+scripts/deps.sh "${packages[@]}"
 
 # -O1 without debug info keeps the cross build short; the suite is what this build is for, not a
 # player's binary.

@@ -10,13 +10,7 @@ build=${1:-build}
 runs=${2:-2}
 replay=bench/frame_replay.txt
 
-if [ -z "${DISPLAY:-}" ] && ! command -v xvfb-run > /dev/null; then
-  echo "Installing: xvfb"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends xvfb xauth
-fi
+[ -n "${DISPLAY:-}" ] || scripts/deps.sh xvfb xauth
 scripts/deps.sh
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build" --target wendmoor -j"$(nproc)" > /dev/null
