@@ -40,12 +40,16 @@ std::uint64_t peakResidentBytes() {
     return 0;
 }
 
-void FrameStats::presented(double seconds, long long tick) {
+void FrameStats::presented(double seconds, long long tick, double uploadMs, std::size_t uploadBytes,
+                           double presentMs) {
     if (first_ < 0) first_ = seconds - start_;
     if (begun_ >= 0) {
         work_.push_back((seconds - begun_) * 1000);
         ticks_.push_back(tick);
         tickPart_.push_back(ticked_ >= begun_ ? (ticked_ - begun_) * 1000 : 0);
+        uploadPart_.push_back(uploadMs);
+        uploadBytes_.push_back(uploadBytes);
+        presentPart_.push_back(presentMs);
     }
     if (lastPresent_ >= 0) gaps_.push_back((seconds - lastPresent_) * 1000);
     lastPresent_ = seconds;
@@ -78,8 +82,9 @@ std::string FrameStats::summary(long long ticks) const {
                       [this](std::size_t a, std::size_t b) { return work_[a] > work_[b]; });
     out += "slowest frames:";
     for (std::size_t i = 0; i < shown; ++i) {
-        std::snprintf(buf, sizeof buf, " %.1f ms (tick %lld, %.1f ms ticking)", work_[order[i]], ticks_[order[i]],
-                      tickPart_[order[i]]);
+        const std::size_t f = order[i];
+        std::snprintf(buf, sizeof buf, "\n  %6.1f ms at tick %lld: %.1f ms ticking, %.1f ms uploading %.1f MB, %.1f ms presenting",
+                      work_[f], ticks_[f], tickPart_[f], uploadPart_[f], uploadBytes_[f] / 1048576.0, presentPart_[f]);
         out += buf;
     }
     out += "\n";

@@ -28,8 +28,10 @@ public:
     void begin(double seconds) { begun_ = seconds; }
     // ... its ticks are done (what is left is drawing and the present) ...
     void ticked(double seconds) { ticked_ = seconds; }
-    // ... and its present returned, showing the game after `tick`.
-    void presented(double seconds, long long tick = 0);
+    // ... and its present returned, showing the game after `tick`. `uploadMs` of the drawing went
+    // into making `uploadBytes` of textures, `presentMs` into the present itself.
+    void presented(double seconds, long long tick = 0, double uploadMs = 0, std::size_t uploadBytes = 0,
+                   double presentMs = 0);
     // The first frame that drew every art it had (nothing waiting for its raster).
     void complete(double seconds) {
         if (firstComplete_ < 0) firstComplete_ = seconds - start_;
@@ -52,6 +54,8 @@ private:
     std::vector<double> work_, gaps_;   // milliseconds
     std::vector<long long> ticks_;       // the tick each frame showed
     std::vector<double> tickPart_;       // milliseconds of each frame's work spent in ticks
+    std::vector<double> uploadPart_, presentPart_;   // ... in texture uploads and in the present
+    std::vector<std::size_t> uploadBytes_;
     std::size_t textures_ = 0, rasters_ = 0;
 };
 

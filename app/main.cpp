@@ -214,7 +214,9 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
         // What is hidden now (a screen about to come up) is rasterised ahead while there is room.
         buildHiddenList(game.stage().root(), soon);
         window.draw(list, &soon);
-        stats.presented(secondsNow(), static_cast<long long>(game.stage().tickCount()));
+        const Renderer::Uploads& up = window.renderer().lastFrameUploads();
+        stats.presented(secondsNow(), static_cast<long long>(game.stage().tickCount()), up.seconds * 1000, up.bytes,
+                        window.lastPresentSeconds() * 1000);
         if (window.renderer().lastFrameComplete()) stats.complete(secondsNow());
         stats.held(window.renderer().textureBytes(), raster.cachedBytes());
     }

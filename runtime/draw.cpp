@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace wm {
@@ -14,7 +15,7 @@ constexpr std::uint64_t kTextureIdleFrames = 150;
 // Largest cell side on the output. SDL's software triangle code multiplies a texel coordinate
 // (up to kMaxImageSide) by twice a triangle's area in 32 bits, so its cells stay small enough
 // for that product never to overflow (it reads outside the texture and crashes when it does).
-constexpr double kCellPixels = 512, kSoftwareCellPixels = 256;
+constexpr double kCellPixels = 256, kSoftwareCellPixels = 256;
 static_assert(kSoftwareCellPixels * kSoftwareCellPixels * 4 * (kMaxImageSide + 1) < 2147483647.0);
 // Bounds the grid of a hugely zoomed picture.
 constexpr int kMaxCells = 512;
@@ -138,6 +139,7 @@ Renderer::Tex* Renderer::texture(const Image& img) {
     if (it == textures_.end()) {
         // Pixels another renderer has on its GPU are not here to upload.
         if (img.pixels.size() < static_cast<std::size_t>(img.width) * img.height) return nullptr;
+        const std::uint64_t began = SDL_GetPerformanceCounter();
         // For the software renderer the texture repeats the image's last column and row (see
         // cellTexels).
         const int extra = software_ ? 1 : 0, tw = img.width + extra, th = img.height + extra;
@@ -161,6 +163,9 @@ Renderer::Tex* Renderer::texture(const Image& img) {
         textureBytes_ += entry.bytes;
         it = textures_.emplace(img.id, entry).first;
         raster_.uploaded(img);
+        uploads_.seconds += double(SDL_GetPerformanceCounter() - began) / double(SDL_GetPerformanceFrequency());
+        uploads_.bytes += entry.bytes;
+        ++uploads_.count;
     }
     it->second.lastFrame = frame_;
     return &it->second;
@@ -212,6 +217,7 @@ bool Renderer::place(const DrawItem& item, const Matrix& view, const Rect& area,
 
 void Renderer::draw(const DrawList& list, const DrawList* soon) {
     ++frame_;
+    uploads_ = {};
     raster_.beginFrame();
     SDL_SetRenderDrawColor(sdl_, (background_ >> 16) & 0xff, (background_ >> 8) & 0xff, background_ & 0xff, 255);
     SDL_RenderClear(sdl_);
@@ -227,6 +233,7 @@ void Renderer::draw(const DrawList& list, const DrawList* soon) {
     Matrix m;
     double scale = 0;
     Rect seen;
+    planned_.clear();
     for (const DrawItem& item : list) {
         if (!place(item, viewM, output_, m, scale, seen)) {
             if (place(item, viewM, near, m, scale, seen)) raster_.ahead(*item.art, *item.movie, scale, seen);
@@ -234,8 +241,10 @@ void Renderer::draw(const DrawList& list, const DrawList* soon) {
         }
         pieces_.clear();
         raster_.pieces(*item.art, *item.movie, scale, seen, pieces_);
-        for (const Piece& p : pieces_) drawPiece(p, m, item.alpha);
+        for (const Piece& p : pieces_) planned_.push_back({p, m, item.alpha});
     }
+    cover();
+    for (const Planned& p : planned_) drawPiece(p);
     if (soon)
         for (const DrawItem& item : *soon)
             if (place(item, viewM, output_, m, scale, seen)) raster_.ahead(*item.art, *item.movie, scale, seen);
@@ -244,11 +253,68 @@ void Renderer::draw(const DrawList& list, const DrawList* soon) {
     purge();
 }
 
-void Renderer::drawPiece(const Piece& piece, const Matrix& m, double itemAlpha) {
+namespace {
+
+// A piece that hides whatever lies under it: every pixel opaque, at full alpha, upright.
+bool opaqueCover(const Image* img, const Matrix& m, double alpha) {
+    if (!img || !img->opaque || clamp01(alpha) < 1 || m.b != 0 || m.c != 0) return false;
+    if (img->width == 1 && img->height == 1) return !img->pixels.empty() && (img->pixels[0] >> 24) == 0xff;
+    return true;
+}
+
+}  // namespace
+
+void Renderer::cover() {
+    coverCols_ = static_cast<int>(std::ceil(output_.w / kCoverBlock));
+    coverRows_ = static_cast<int>(std::ceil(output_.h / kCoverBlock));
+    coveredBy_.assign(static_cast<std::size_t>(coverCols_) * coverRows_, INT_MAX);
+    int occluders = 0;
+    for (auto p = planned_.rbegin(); p != planned_.rend(); ++p) {
+        p->above = occluders;
+        if (!p->piece.image || p->piece.box.empty() || !opaqueCover(p->piece.image, p->m, p->alpha)) continue;
+        // The blocks wholly inside the piece (every pixel centre in them is drawn by it).
+        const Rect r = p->m.mapRect(p->piece.box);
+        const int c0 = std::max(0, static_cast<int>(std::ceil(r.x / kCoverBlock)));
+        const int r0 = std::max(0, static_cast<int>(std::ceil(r.y / kCoverBlock)));
+        const int c1 = std::min(coverCols_, static_cast<int>(std::floor((r.x + r.w) / kCoverBlock)));
+        const int r1 = std::min(coverRows_, static_cast<int>(std::floor((r.y + r.h) / kCoverBlock)));
+        // Blocks at the output's right and bottom edges may reach past it; inside the output
+        // is all that counts.
+        const bool reachesRight = r.x + r.w >= output_.w, reachesBottom = r.y + r.h >= output_.h;
+        const int c1e = reachesRight ? coverCols_ : c1, r1e = reachesBottom ? coverRows_ : r1;
+        bool any = false;
+        for (int y = r0; y < r1e; ++y)
+            for (int x = c0; x < c1e; ++x) {
+                int& by = coveredBy_[static_cast<std::size_t>(y) * coverCols_ + x];
+                if (by == INT_MAX) by = occluders;
+                any = true;
+            }
+        if (any) ++occluders;
+    }
+}
+
+bool Renderer::hidden(const Rect& r, int above) const {
+    if (above == 0) return false;
+    const int c0 = std::max(0, static_cast<int>(std::floor(r.x / kCoverBlock)));
+    const int r0 = std::max(0, static_cast<int>(std::floor(r.y / kCoverBlock)));
+    const int c1 = std::min(coverCols_ - 1, static_cast<int>(std::floor((r.x + r.w) / kCoverBlock)));
+    const int r1 = std::min(coverRows_ - 1, static_cast<int>(std::floor((r.y + r.h) / kCoverBlock)));
+    for (int y = r0; y <= r1; ++y)
+        for (int x = c0; x <= c1; ++x)
+            if (coveredBy_[static_cast<std::size_t>(y) * coverCols_ + x] >= above) return false;
+    return true;
+}
+
+void Renderer::drawPiece(const Planned& planned) {
+    const Piece& piece = planned.piece;
+    const Matrix& m = planned.m;
+    const double itemAlpha = planned.alpha;
     const Image* img = piece.image;
     if (!img || piece.box.empty()) return;
     const Rect outer = m.mapRect(piece.box);
     if (!outer.intersects(output_)) return;
+    // Wholly under opaque pieces: not drawn, nor made a texture.
+    if (hidden(outer, planned.above)) return;
     // A one-pixel picture is a plain colour: drawn untextured in that colour, since SDL's
     // software renderer samples a one-texel texture wrongly on mirrored or rotated quads.
     const bool solid = img->width == 1 && img->height == 1;
@@ -306,7 +372,8 @@ void Renderer::drawPiece(const Piece& piece, const Matrix& m, double itemAlpha) 
                 minY = std::min(minY, corners[corner].y);
                 maxY = std::max(maxY, corners[corner].y);
             }
-            if (!Rect{minX, minY, maxX - minX, maxY - minY}.intersects(output_)) continue;
+            const Rect cell{minX, minY, maxX - minX, maxY - minY};
+            if (!cell.intersects(output_) || hidden(cell, planned.above)) continue;
             // A cell far larger than a cell should be (a wild scale in the content) or off
             // the number line would overflow SDL's triangle code: it is not drawn at all.
             if (!drawableCell(minX, minY, maxX, maxY, cellPixels)) continue;

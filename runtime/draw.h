@@ -74,6 +74,13 @@ public:
     // Whether the last draw showed every art at the size it asked for (nothing waiting for its
     // raster).
     bool lastFrameComplete() const { return complete_; }
+    // What the last draw spent making textures from finished images, and how much it took in.
+    struct Uploads {
+        double seconds = 0;
+        std::size_t bytes = 0;
+        int count = 0;
+    };
+    const Uploads& lastFrameUploads() const { return uploads_; }
 
     static constexpr std::size_t kDefaultTextureBudget = 64u << 20;
 
@@ -86,7 +93,19 @@ private:
         bool blending = true;   // the blend mode it is set to
     };
     Tex* texture(const Image& img);
-    void drawPiece(const Piece& piece, const Matrix& m, double alpha);
+    // A piece of the frame, where it lands, and how many opaque pieces lie above it.
+    struct Planned {
+        Piece piece;
+        Matrix m;
+        double alpha = 1;
+        int above = 0;
+    };
+    // Marks what opaque pieces hide, so a frame does not fill pixels that are drawn over again.
+    void cover();
+    void drawPiece(const Planned& p);
+    // Whether opaque pieces above one (the first `above` of them, topmost first) hide all of
+    // `r` (output pixels).
+    bool hidden(const Rect& r, int above) const;
     // Where an item lands: its matrix to output pixels, the scale it is rasterised at, and the
     // part of its art that `area` (output pixels) shows. False if it shows nothing there.
     bool place(const DrawItem& item, const Matrix& view, const Rect& area, Matrix& m, double& scale, Rect& seen) const;
@@ -100,6 +119,7 @@ private:
     bool software_ = false;   // SDL's own software renderer, which samples textures its own way
     std::size_t budget_;
     bool complete_ = true;
+    Uploads uploads_;
     std::uint32_t background_ = 0x000000;
     std::uint64_t frame_ = 0;
     std::size_t textureBytes_ = 0;
@@ -109,6 +129,12 @@ private:
     Rect output_;
     std::unique_ptr<Batch> batch_;
     std::vector<Piece> pieces_;
+    std::vector<Planned> planned_;
+    // The output in blocks of kCoverBlock pixels; each holds the index (topmost first) of the
+    // first opaque piece that covers it whole, or INT_MAX.
+    static constexpr int kCoverBlock = 16;
+    int coverCols_ = 0, coverRows_ = 0;
+    std::vector<int> coveredBy_;
 };
 
 }  // namespace wm

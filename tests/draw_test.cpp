@@ -622,6 +622,46 @@ TEST_F(FrameTest, WritesThePngItDrew) {
     EXPECT_NE(error.find("x.png"), std::string::npos) << error;
 }
 
+// What lies wholly under an opaque, upright piece at full alpha is neither drawn nor made a
+// texture; anything that lets it show through leaves it drawn.
+TEST_F(FrameTest, WhatOpaquePiecesHideIsNotDrawn) {
+    dir.write("art/ring.svg", kHoleSvg);
+    artSym("ring", svg("art/ring.svg", {0, 0, 100, 100}));
+    struct Case {
+        const char* what;
+        const char* color;
+        Rect box;
+        double alpha, rotation;
+        bool ringDrawn;
+    };
+    const Case cases[] = {
+        {"an opaque colour over it", "#204060", {0, 0, 400, 400}, 1, 0, false},
+        {"an opaque colour over all of it but a corner", "#204060", {150, 150, 400, 400}, 1, 0, true},
+        {"a translucent colour", "#20406080", {0, 0, 400, 400}, 1, 0, true},
+        {"an opaque colour at half alpha", "#204060", {0, 0, 400, 400}, 0.5, 0, true},
+        {"an opaque colour turned", "#204060", {-400, -400, 1200, 1200}, 1, 10, true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) artSym("cover" + std::to_string(i), shape(ArtKind::Rect, cases[i].box, cases[i].color));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
+        SCOPED_TRACE(k.what);
+        start("ring", "ring").setPosition(100, 100);   // the ring spans 100..200
+        wm::Clip& cover = spawn(stage->root(), "cover" + std::to_string(i), "cover", 0, 0);
+        cover.setAlpha(k.alpha);
+        cover.setRotation(k.rotation);
+        wm::OffscreenFrame frame(raster);
+        ASSERT_TRUE(frame.ok()) << frame.error();
+        frame.draw(stage->root());
+        // Plain colours are drawn untextured: the ring is the only texture there could be.
+        EXPECT_EQ(frame.renderer().textureCount(), k.ringDrawn ? 1u : 0u);
+        // The corner the second cover leaves free shows the ring; under the cover, the cover.
+        if (k.box.x == 150) {
+            EXPECT_EQ(frame.pixel(110, 110), 0xff0000u);
+            EXPECT_EQ(frame.pixel(190, 190), 0x204060u);
+        }
+    }
+}
+
 // ---- big pictures, budgets and rasterising on threads -----------------------------------
 
 // A picture far bigger than the window, zoomed, is made only where the window shows it: the

@@ -127,7 +127,9 @@ bool SdlWindow::showIcon(Rasteriser& raster, const std::string& contentDir) {
 void SdlWindow::draw(const DrawList& list, const DrawList* soon) {
     if (!renderer_) return;
     renderer_->draw(list, soon);
+    const std::uint64_t began = SDL_GetPerformanceCounter();
     SDL_RenderPresent(sdl_);
+    presentSeconds_ = double(SDL_GetPerformanceCounter() - began) / double(SDL_GetPerformanceFrequency());
 }
 
 void SdlWindow::pointer(InputEvent::Kind kind, Point windowPoint, std::vector<InputEvent>& out) {

@@ -58,6 +58,8 @@ public:
 
     // Draws the list and presents it (`soon`: see Renderer::draw).
     void draw(const DrawList& list, const DrawList* soon = nullptr);
+    // How long the last draw's present took (with a GL renderer, most of the drawing happens there).
+    double lastPresentSeconds() const { return presentSeconds_; }
     Renderer& renderer() { return *renderer_; }
 
     // Window coordinates (as the mouse reports them) to stage pixels and back.
@@ -89,6 +91,7 @@ private:
     bool videoStarted_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
+    double presentSeconds_ = 0;
     std::unique_ptr<Renderer> renderer_;
     bool software_ = false;
     std::string error_;
