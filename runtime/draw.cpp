@@ -107,6 +107,10 @@ Renderer::Renderer(SDL_Renderer* sdl, Rasteriser& raster, std::size_t textureBud
     : sdl_(sdl), raster_(raster), budget_(textureBudget), batch_(std::make_unique<Batch>()) {
     SDL_RendererInfo info{};
     software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    // GL takes ABGR texels as they are; SDL's software renderer works in ARGB.
+    if (!software_)
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+            if (info.texture_formats[i] == SDL_PIXELFORMAT_ABGR8888) raster_.preferAbgr(true);
 }
 
 Renderer::~Renderer() {
@@ -143,7 +147,8 @@ Renderer::Tex* Renderer::texture(const Image& img) {
         // For the software renderer the texture repeats the image's last column and row (see
         // cellTexels).
         const int extra = software_ ? 1 : 0, tw = img.width + extra, th = img.height + extra;
-        SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th);
+        SDL_Texture* t = SDL_CreateTexture(sdl_, img.abgr ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_STATIC, tw, th);
         if (!t) return nullptr;
         if (extra) {
             std::vector<std::uint32_t> padded(static_cast<std::size_t>(tw) * th);
@@ -338,6 +343,7 @@ void Renderer::drawPiece(const Planned& planned) {
     }
     if (solid) {
         std::uint32_t px = img->pixels[0];
+        if (img->abgr) px = (px & 0xff00ff00u) | ((px >> 16) & 0xffu) | ((px & 0xffu) << 16);
         col = {static_cast<Uint8>(px >> 16), static_cast<Uint8>(px >> 8), static_cast<Uint8>(px),
                static_cast<Uint8>(std::lround((px >> 24) * alpha))};
     }

@@ -227,9 +227,18 @@ std::unique_ptr<Image> renderPiece(const CairoRasteriser::Job& job, CairoRasteri
 
     const int w = job.x1 - job.x0, h = job.y1 - job.y0;
     if (w <= 0 || h <= 0) return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    // Cairo draws straight into the image's pixels (one buffer per raster, not two); its rows of
+    // ARGB32 are exactly w pixels.
+    auto img = std::make_unique<Image>();
+    img->width = w;
+    img->height = h;
+    img->pixels.resize(static_cast<std::size_t>(w) * h);
+    cairo_surface_t* surface = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) == w * 4
+                                   ? cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(img->pixels.data()),
+                                                                         CAIRO_FORMAT_ARGB32, w, h, w * 4)
+                                   : nullptr;
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        if (surface) cairo_surface_destroy(surface);
         return nullptr;
     }
     cairo_t* cr = cairo_create(surface);
@@ -271,35 +280,20 @@ std::unique_ptr<Image> renderPiece(const CairoRasteriser::Job& job, CairoRasteri
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-
-    std::unique_ptr<Image> img;
-    if (ok) {
-        img = std::make_unique<Image>();
-        img->width = w;
-        img->height = h;
-        img->pixels.resize(static_cast<std::size_t>(w) * h);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-            std::uint32_t* out = &img->pixels[static_cast<std::size_t>(y) * w];
-            for (int x = 0; x < w; ++x) {
-                // Cairo keeps premultiplied alpha; the image holds straight alpha.
-                std::uint32_t p = row[x], a = p >> 24;
-                if (a == 0) {
-                    out[x] = 0;
-                } else if (a == 255) {
-                    out[x] = p;
-                } else {
-                    auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
-                    out[x] = (a << 24) | (un((p >> 16) & 0xff) << 16) | (un((p >> 8) & 0xff) << 8) | un(p & 0xff);
-                }
-            }
+    cairo_surface_destroy(surface);
+    if (!ok) return nullptr;
+    // Cairo keeps premultiplied alpha; the image holds straight alpha.
+    for (std::uint32_t& p : img->pixels) {
+        const std::uint32_t a = p >> 24;
+        if (a == 0) {
+            p = 0;
+        } else if (a != 255) {
+            auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+            p = (a << 24) | (un((p >> 16) & 0xff) << 16) | (un((p >> 8) & 0xff) << 8) | un(p & 0xff);
         }
     }
-    cairo_surface_destroy(surface);
-    if (img) img->opaque = std::all_of(img->pixels.begin(), img->pixels.end(), [](std::uint32_t p) { return (p >> 24) == 0xff; });
-    if (img && bleed && !img->opaque) bleedEdges(*img);
+    img->opaque = std::all_of(img->pixels.begin(), img->pixels.end(), [](std::uint32_t p) { return (p >> 24) == 0xff; });
+    if (bleed && !img->opaque) bleedEdges(*img);
     return img;
 }
 
@@ -539,8 +533,19 @@ void CairoRasteriser::uploaded(const Image& img) {
     auto e = cache_.find(it->second);
     if (e == cache_.end() || !e->second.image || e->second.image->id != img.id) return;
     bytes_ -= bytesOf(e->second.image.get());
-    std::vector<std::uint32_t>().swap(e->second.image->pixels);
     e->second.onGpu = true;
+    if (workers_.empty()) {
+        std::vector<std::uint32_t>().swap(e->second.image->pixels);
+        return;
+    }
+    // Giving a big buffer back to the system stops every thread of the process for a moment;
+    // the workers do it, not the frame.
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        discard_.push_back(std::move(e->second.image->pixels));
+    }
+    e->second.image->pixels = {};
+    wake_.notify_one();
 }
 
 void CairoRasteriser::released(std::uint64_t imageId) {
@@ -650,8 +655,16 @@ void CairoRasteriser::work() {
     SvgDocs docs;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty() || !discard_.empty(); });
         if (stopping_) return;
+        if (!discard_.empty()) {
+            std::vector<std::vector<std::uint32_t>> gone;
+            gone.swap(discard_);
+            lock.unlock();
+            gone.clear();
+            lock.lock();
+            continue;
+        }
         // The piece a frame asked for most recently first; among those, the oldest request.
         auto best = queue_.begin();
         for (auto it = queue_.begin(); it != queue_.end(); ++it)
@@ -671,6 +684,10 @@ void CairoRasteriser::work() {
         }
         lock.unlock();
         m.image = renderPiece(m.job, docs, m.problem);
+        if (m.image && abgr_.load()) {
+            for (std::uint32_t& p : m.image->pixels) p = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+            m.image->abgr = true;
+        }
         lock.lock();
         made_.push_back(std::move(m));
     }

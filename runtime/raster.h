@@ -25,11 +25,13 @@ namespace wm {
 class DebugLog;
 
 // An image that exactly covers its art's box. Pixels are 32-bit 0xAARRGGBB values (SDL's
-// ARGB8888) with straight, non-premultiplied alpha, row by row, `width` per row, top row first.
-// Fully transparent pixels at the picture's edge carry its colour, so filtering keeps edges clean.
+// ARGB8888), or 0xAABBGGRR where `abgr` says so, with straight, non-premultiplied alpha, row by
+// row, `width` per row, top row first. Fully transparent pixels at the picture's edge carry its
+// colour, so filtering keeps edges clean.
 struct Image {
     std::uint64_t id = 0;   // unique for the run; a new rasterisation gets a new id
     bool opaque = false;    // every pixel fully opaque: drawn at full alpha it needs no blending
+    bool abgr = false;      // red and blue swapped: SDL's ABGR8888, what GL takes as it is
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
 
@@ -62,6 +64,9 @@ public:
     // The renderer has the image's pixels on the GPU, and later has let that copy go.
     virtual void uploaded(const Image&) {}
     virtual void released(std::uint64_t imageId) {}
+    // Images made off the caller's thread come in ABGR order from now on (a GL renderer uploads
+    // that as it is, and ARGB only by converting every texel on the frame's thread).
+    virtual void preferAbgr(bool on) {}
     // Forgets every cached image (after the movies they came from are gone).
     virtual void clear() = 0;
 };
@@ -102,6 +107,7 @@ public:
     void uploaded(const Image& img) override;
     void released(std::uint64_t imageId) override;
     void clear() override;
+    void preferAbgr(bool on) override { abgr_.store(on); }
     // Pixel-exact for SVG (alpha of the picture at scale 1, coarser only for a picture too big
     // for a mask of kWholeImagePixels), by box for rect and text, by the inscribed ellipse for
     // ellipses.
@@ -200,8 +206,10 @@ private:
     std::condition_variable wake_;
     std::deque<Job> queue_;     // for the workers
     std::vector<Made> made_;    // from the workers
+    std::vector<std::vector<std::uint32_t>> discard_;   // pixels on the GPU now, for the workers to free
     std::uint64_t generation_ = 1;   // a clear() turns away whatever was made before it
     std::atomic<std::uint64_t> frameSeen_{0};
+    std::atomic<bool> abgr_{false};
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

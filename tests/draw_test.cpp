@@ -786,6 +786,26 @@ TEST_F(ThreadedRasterTest, FramesDrawWhatIsReadyAndEndAtTheWaitedPicture) {
     EXPECT_TRUE(again.renderer().lastFrameComplete());
 }
 
+// Images made for a GL renderer come red and blue swapped (what GL takes as it is): drawn, they
+// are the same picture. Plain colours, cut to one pixel, keep their colour too.
+TEST_F(ThreadedRasterTest, ImagesInGlOrderDrawTheSamePicture) {
+    scene();
+    artSym("plain", shape(ArtKind::Rect, {0, 0, 200, 100}, "#ff8000"));
+    spawn(stage->root(), "plain", "plain", 1000, 500);
+    wm::OffscreenFrame waited(raster);
+    ASSERT_TRUE(waited.ok()) << waited.error();
+    waited.draw(stage->root());
+
+    wm::CairoRasteriser threaded(&log, 64u << 20, 2);
+    threaded.preferAbgr(true);
+    wm::OffscreenFrame frame(threaded);
+    ASSERT_TRUE(frame.ok()) << frame.error();
+    ASSERT_TRUE(drawUntilComplete(frame, stage->root()));
+    EXPECT_EQ(pixels(frame), pixels(waited));
+    EXPECT_EQ(frame.pixel(1100, 550), 0xff8000u);
+    EXPECT_EQ(frame.pixel(715, 215), 0xff0000u);
+}
+
 // ---- window input ----------------------------------------------------------------------
 
 SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {

@@ -117,7 +117,7 @@ bool SdlWindow::showIcon(Rasteriser& raster, const std::string& contentDir) {
     // SDL copies the pixels, so the surface may borrow the image's for the call.
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(image->pixels.data()), image->width, image->height, 32, image->width * 4,
-        SDL_PIXELFORMAT_ARGB8888);
+        image->abgr ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return false;
     SDL_SetWindowIcon(window_, surface);
     SDL_FreeSurface(surface);
