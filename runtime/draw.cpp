@@ -43,7 +43,7 @@ void walk(const Clip& c, const Matrix& parentMatrix, double parentAlpha, DrawLis
     if (const Symbol* s = c.symbol(); s && (!hidden || under)) {
         int frame = c.currentFrame();
         for (const Art& art : s->art)
-            if (art.holds(frame)) out.push_back({&art, s->movie, m, alpha});
+            if (art.holds(frame)) out.push_back({&art, s->movie, m, alpha, &c});
     }
     for (const ClipPtr& child : c.children())
         if (child) walk(*child, m, alpha, out, hidden, under);
@@ -183,6 +183,7 @@ void Renderer::purge() {
         if (idle > kTextureIdleFrames || (textureBytes_ > budget_ && idle > 0)) unused.push_back({t.lastFrame, id});
     }
     std::sort(unused.begin(), unused.end());
+    bool gone = false;
     for (auto [last, id] : unused) {
         auto it = textures_.find(id);
         if (frame_ - last <= kTextureIdleFrames && textureBytes_ <= budget_) break;
@@ -190,7 +191,15 @@ void Renderer::purge() {
         textureBytes_ -= it->second.bytes;
         textures_.erase(it);
         raster_.released(id);
+        gone = true;
     }
+    // What an art showed is worth keeping only while its textures are there.
+    if (gone)
+        for (auto it = shown_.begin(); it != shown_.end();)
+            it = std::any_of(it->second.begin(), it->second.end(),
+                             [this](const Shown& sh) { return textures_.count(sh.image.id) == 0; })
+                     ? shown_.erase(it)
+                     : std::next(it);
 }
 
 void Renderer::flush() {
@@ -246,15 +255,27 @@ void Renderer::draw(const DrawList& list, const DrawList* soon) {
         }
         pieces_.clear();
         raster_.pieces(*item.art, *item.movie, scale, seen, pieces_);
-        for (const Piece& p : pieces_) planned_.push_back({p, m, item.alpha});
+        for (const Piece& p : pieces_) planned_.push_back({p, m, item.alpha, item.art, item.clip, &item - list.data()});
     }
+    deferred_ = false;
+    waiting_.clear();
     cover();
+    if (uploadBudget_ > 0) standIn();
     for (const Planned& p : planned_) drawPiece(p);
+    remember();
+    for (const Planned& p : waiting_) {
+        // What fits of the pieces stood in for is uploaded now, at least one a frame so that a
+        // piece bigger than the allowance comes too.
+        const Image* img = p.piece.image;
+        if (textures_.count(img->id)) continue;
+        if (uploads_.count > 0 && uploads_.bytes + std::size_t(img->width) * img->height * 4 > uploadBudget_) break;
+        texture(*img);
+    }
     if (soon)
         for (const DrawItem& item : *soon)
             if (place(item, viewM, output_, m, scale, seen)) raster_.ahead(*item.art, *item.movie, scale, seen);
     flush();
-    complete_ = raster_.endFrame();
+    complete_ = raster_.endFrame() && !deferred_;
     purge();
 }
 
@@ -308,6 +329,81 @@ bool Renderer::hidden(const Rect& r, int above) const {
         for (int x = c0; x <= c1; ++x)
             if (coveredBy_[static_cast<std::size_t>(y) * coverCols_ + x] >= above) return false;
     return true;
+}
+
+namespace {
+
+bool plainColour(const Image* img) { return img->width == 1 && img->height == 1; }
+
+}  // namespace
+
+// Over the frame's allowance of uploads, an art drawn before is drawn as it was (its pieces are
+// in its own units, so any earlier size lands in the same place) while its new pieces wait.
+void Renderer::standIn() {
+    std::vector<Planned> out;
+    waiting_.clear();
+    std::size_t uploads = 0;
+    bool changed = false;
+    for (std::size_t first = 0, end = 0; first < planned_.size(); first = end) {
+        for (end = first + 1; end < planned_.size() && planned_[end].item == planned_[first].item; ++end) {
+        }
+        // What its pieces would upload (the hidden ones are never made textures).
+        std::size_t upload = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            const Planned& p = planned_[i];
+            const Image* img = p.piece.image;
+            if (!img || p.piece.box.empty() || plainColour(img) || textures_.count(img->id)) continue;
+            const Rect outer = p.m.mapRect(p.piece.box);
+            if (outer.intersects(output_) && !hidden(outer, p.above)) upload += std::size_t(img->width) * img->height * 4;
+        }
+        const Planned& head = planned_[first];
+        auto was = upload > 0 && uploads + upload > uploadBudget_ ? shown_.find({head.clip, head.art}) : shown_.end();
+        if (was == shown_.end() || !std::all_of(was->second.begin(), was->second.end(), [this](const Shown& sh) {
+                return textures_.count(sh.image.id) > 0;
+            })) {
+            uploads += upload;
+            out.insert(out.end(), planned_.begin() + first, planned_.begin() + end);
+            continue;
+        }
+        changed = true;
+        for (std::size_t i = first; i < end; ++i)
+            if (planned_[i].piece.image && !plainColour(planned_[i].piece.image)) waiting_.push_back(planned_[i]);
+        for (const Shown& sh : was->second) {
+            Planned p = head;
+            p.piece = {&sh.image, sh.box};
+            p.standIn = true;
+            out.push_back(p);
+        }
+    }
+    if (!changed) return;
+    deferred_ = true;
+    planned_.swap(out);
+    cover();   // what the stand-ins hide, not what the pieces they stand for would have
+}
+
+void Renderer::remember() {
+    for (std::size_t first = 0, end = 0; first < planned_.size(); first = end) {
+        for (end = first + 1; end < planned_.size() && planned_[end].item == planned_[first].item; ++end) {
+        }
+        if (planned_[first].standIn) continue;
+        // Only what is on the GPU can stand in (a piece hidden this frame was never made a texture).
+        bool whole = true;
+        for (std::size_t i = first; i < end && whole; ++i)
+            if (const Image* img = planned_[i].piece.image; img && !plainColour(img)) whole = textures_.count(img->id) > 0;
+        if (!whole) continue;
+        std::vector<Shown>& now = shown_[{planned_[first].clip, planned_[first].art}];
+        now.clear();
+        for (std::size_t i = first; i < end; ++i)
+            if (const Image* img = planned_[i].piece.image; img && !plainColour(img)) {
+                Shown sh{Image{}, planned_[i].piece.box};
+                sh.image.id = img->id;
+                sh.image.opaque = img->opaque;
+                sh.image.abgr = img->abgr;
+                sh.image.width = img->width;
+                sh.image.height = img->height;
+                now.push_back(std::move(sh));
+            }
+    }
 }
 
 void Renderer::drawPiece(const Planned& planned) {

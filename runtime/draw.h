@@ -24,6 +24,7 @@ struct DrawItem {
     const Movie* movie = nullptr;
     Matrix matrix;      // the clip's own coordinates to stage pixels
     double alpha = 1;   // the product of the alphas down the tree, 0..1
+    const Clip* clip = nullptr;   // whose art it is (only told apart, never followed)
 };
 using DrawList = std::vector<DrawItem>;
 
@@ -84,6 +85,11 @@ public:
 
     static constexpr std::size_t kDefaultTextureBudget = 64u << 20;
 
+    // At most this many bytes of new textures per frame (0: no limit, the default): beyond it an
+    // art that has been drawn before is drawn once more as it was while its new image waits for
+    // the next frame. Each texture is an upload that holds up the frame that makes it.
+    void setUploadBudget(std::size_t bytes) { uploadBudget_ = bytes; }
+
 private:
     struct Tex {
         SDL_Texture* texture = nullptr;
@@ -98,8 +104,22 @@ private:
         Piece piece;
         Matrix m;
         double alpha = 1;
+        const Art* art = nullptr;
+        const Clip* clip = nullptr;
+        std::size_t item = 0;   // the pieces of one item follow each other
         int above = 0;
+        bool standIn = false;   // what the art showed before, while its new pieces wait
     };
+    // The pieces an art was last drawn with: its images' sizes and ids, without their pixels.
+    struct Shown {
+        Image image;
+        Rect box;
+    };
+    // Puts what an art showed before in place of its new pieces where they would pass the
+    // frame's allowance of uploads; those wait in waiting_.
+    void standIn();
+    // Keeps what each art drew this frame, for standing in later.
+    void remember();
     // Marks what opaque pieces hide, so a frame does not fill pixels that are drawn over again.
     void cover();
     void drawPiece(const Planned& p);
@@ -118,7 +138,9 @@ private:
     Rasteriser& raster_;
     bool software_ = false;   // SDL's own software renderer, which samples textures its own way
     std::size_t budget_;
+    std::size_t uploadBudget_ = 0;
     bool complete_ = true;
+    bool deferred_ = false;   // this frame drew an art as it was, its new image still to upload
     Uploads uploads_;
     std::uint32_t background_ = 0x000000;
     std::uint64_t frame_ = 0;
@@ -129,12 +151,18 @@ private:
     Rect output_;
     std::unique_ptr<Batch> batch_;
     std::vector<Piece> pieces_;
-    std::vector<Planned> planned_;
+    std::vector<Planned> planned_, waiting_;
     // The output in blocks of kCoverBlock pixels; each holds the index (topmost first) of the
     // first opaque piece that covers it whole, or INT_MAX.
     static constexpr int kCoverBlock = 16;
     int coverCols_ = 0, coverRows_ = 0;
     std::vector<int> coveredBy_;
+    struct ShownKeyHash {
+        std::size_t operator()(const std::pair<const Clip*, const Art*>& k) const {
+            return std::hash<const void*>()(k.first) ^ (std::hash<const void*>()(k.second) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+    std::unordered_map<std::pair<const Clip*, const Art*>, std::vector<Shown>, ShownKeyHash> shown_;
 };
 
 }  // namespace wm

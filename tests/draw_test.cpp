@@ -662,6 +662,32 @@ TEST_F(FrameTest, WhatOpaquePiecesHideIsNotDrawn) {
     }
 }
 
+// Past the frame's allowance of uploads an art drawn before shows what it showed, stretched to
+// its new size, until its new image is on the GPU; an art never drawn is drawn at once.
+TEST_F(FrameTest, PastTheUploadAllowanceAnArtShowsWhatItShowedBefore) {
+    dir.write("art/ring.svg", kHoleSvg);
+    artSym("ring", svg("art/ring.svg", {0, 0, 100, 100}));
+    wm::Clip& ring = start("ring", "ring");
+    ring.setPosition(100, 100);
+    wm::OffscreenFrame frame(raster);
+    ASSERT_TRUE(frame.ok()) << frame.error();
+    frame.renderer().setUploadBudget(1);   // any texture passes it
+    frame.draw(stage->root());
+    EXPECT_TRUE(frame.renderer().lastFrameComplete()) << "a new art is not kept waiting";
+    EXPECT_EQ(frame.pixel(110, 110), 0xff0000u);
+
+    ring.setScaleX(2);
+    ring.setScaleY(2);   // now 100..300, its hole 160..240
+    frame.draw(stage->root());
+    EXPECT_FALSE(frame.renderer().lastFrameComplete());
+    EXPECT_EQ(frame.pixel(290, 290), 0xff0000u) << "the smaller ring, stretched";
+    EXPECT_EQ(frame.pixel(200, 200), 0x000000u);
+    EXPECT_EQ(frame.renderer().textureCount(), 2u) << "the new image went up meanwhile";
+    frame.draw(stage->root());
+    EXPECT_TRUE(frame.renderer().lastFrameComplete());
+    EXPECT_EQ(frame.pixel(290, 290), 0xff0000u);
+}
+
 // ---- big pictures, budgets and rasterising on threads -----------------------------------
 
 // A picture far bigger than the window, zoomed, is made only where the window shows it: the

@@ -53,6 +53,8 @@ SdlWindow::SdlWindow(Rasteriser& raster, int width, int height, bool fullscreen)
         return;
     }
     renderer_ = std::make_unique<Renderer>(sdl_, raster);
+    // A few milliseconds of uploads a frame; a screen's worth at once would stall it.
+    renderer_->setUploadBudget(6u << 20);
     // Pads are welcome, not needed: without the subsystem the game plays on with keys and mouse.
     // Pads already plugged in arrive as device-added events too, so they open in handle().
     padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
