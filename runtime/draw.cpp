@@ -255,7 +255,7 @@ void Renderer::draw(const DrawList& list, const DrawList* soon) {
         }
         pieces_.clear();
         raster_.pieces(*item.art, *item.movie, scale, seen, pieces_);
-        for (const Piece& p : pieces_) planned_.push_back({p, m, item.alpha, item.art, item.clip, &item - list.data()});
+        for (const Piece& p : pieces_) planned_.push_back({p, m, item.alpha, item.art, item.clip, static_cast<std::size_t>(&item - list.data())});
     }
     deferred_ = false;
     waiting_.clear();
