@@ -19,6 +19,8 @@ constexpr double kCellPixels = 256, kSoftwareCellPixels = 256;
 static_assert(kSoftwareCellPixels * kSoftwareCellPixels * 4 * (kMaxImageSide + 1) < 2147483647.0);
 // Bounds the grid of a hugely zoomed picture.
 constexpr int kMaxCells = 512;
+// What opaque pieces hide is kept in blocks of this many output pixels a side.
+constexpr int kCoverBlock = 16;
 
 double clamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 
@@ -290,6 +292,17 @@ bool opaqueCover(const Image* img, const Matrix& m, double alpha) {
 
 }  // namespace
 
+namespace {
+
+// A block index for an output coordinate, clamped to lo..hi before the cast: a wildly scaled
+// piece lies far beyond any int.
+int blockAt(double v, bool up, int lo, int hi) {
+    const double b = up ? std::ceil(v / kCoverBlock) : std::floor(v / kCoverBlock);
+    return std::isnan(b) ? lo : static_cast<int>(std::clamp(b, double(lo), double(hi)));
+}
+
+}  // namespace
+
 void Renderer::cover() {
     coverCols_ = static_cast<int>(std::ceil(output_.w / kCoverBlock));
     coverRows_ = static_cast<int>(std::ceil(output_.h / kCoverBlock));
@@ -300,10 +313,8 @@ void Renderer::cover() {
         if (!p->piece.image || p->piece.box.empty() || !opaqueCover(p->piece.image, p->m, p->alpha)) continue;
         // The blocks wholly inside the piece (every pixel centre in them is drawn by it).
         const Rect r = p->m.mapRect(p->piece.box);
-        const int c0 = std::max(0, static_cast<int>(std::ceil(r.x / kCoverBlock)));
-        const int r0 = std::max(0, static_cast<int>(std::ceil(r.y / kCoverBlock)));
-        const int c1 = std::min(coverCols_, static_cast<int>(std::floor((r.x + r.w) / kCoverBlock)));
-        const int r1 = std::min(coverRows_, static_cast<int>(std::floor((r.y + r.h) / kCoverBlock)));
+        const int c0 = blockAt(r.x, true, 0, coverCols_), r0 = blockAt(r.y, true, 0, coverRows_);
+        const int c1 = blockAt(r.x + r.w, false, 0, coverCols_), r1 = blockAt(r.y + r.h, false, 0, coverRows_);
         // Blocks at the output's right and bottom edges may reach past it; inside the output
         // is all that counts.
         const bool reachesRight = r.x + r.w >= output_.w, reachesBottom = r.y + r.h >= output_.h;
@@ -321,10 +332,8 @@ void Renderer::cover() {
 
 bool Renderer::hidden(const Rect& r, int above) const {
     if (above == 0) return false;
-    const int c0 = std::max(0, static_cast<int>(std::floor(r.x / kCoverBlock)));
-    const int r0 = std::max(0, static_cast<int>(std::floor(r.y / kCoverBlock)));
-    const int c1 = std::min(coverCols_ - 1, static_cast<int>(std::floor((r.x + r.w) / kCoverBlock)));
-    const int r1 = std::min(coverRows_ - 1, static_cast<int>(std::floor((r.y + r.h) / kCoverBlock)));
+    const int c0 = blockAt(r.x, false, 0, coverCols_ - 1), r0 = blockAt(r.y, false, 0, coverRows_ - 1);
+    const int c1 = blockAt(r.x + r.w, false, 0, coverCols_ - 1), r1 = blockAt(r.y + r.h, false, 0, coverRows_ - 1);
     for (int y = r0; y <= r1; ++y)
         for (int x = c0; x <= c1; ++x)
             if (coveredBy_[static_cast<std::size_t>(y) * coverCols_ + x] >= above) return false;

@@ -152,9 +152,8 @@ private:
     std::unique_ptr<Batch> batch_;
     std::vector<Piece> pieces_;
     std::vector<Planned> planned_, waiting_;
-    // The output in blocks of kCoverBlock pixels; each holds the index (topmost first) of the
-    // first opaque piece that covers it whole, or INT_MAX.
-    static constexpr int kCoverBlock = 16;
+    // The output in blocks of 16 pixels; each holds the index (topmost first) of the first
+    // opaque piece that covers it whole, or INT_MAX.
     int coverCols_ = 0, coverRows_ = 0;
     std::vector<int> coveredBy_;
     struct ShownKeyHash {
