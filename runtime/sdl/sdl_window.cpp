@@ -52,7 +52,8 @@ SdlWindow::SdlWindow(Rasteriser& raster, int width, int height, bool fullscreen)
         error_ = std::string("cannot make a renderer: ") + SDL_GetError();
         return;
     }
-    renderer_ = std::make_unique<Renderer>(sdl_, raster);
+    // 48 MB of textures: a level and the map with room for a zoom (64 MB only raised the peak).
+    renderer_ = std::make_unique<Renderer>(sdl_, raster, 48u << 20);
     // A few milliseconds of uploads a frame; a screen's worth at once would stall it.
     renderer_->setUploadBudget(6u << 20);
     // Pads are welcome, not needed: without the subsystem the game plays on with keys and mouse.
