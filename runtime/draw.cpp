@@ -24,6 +24,12 @@ constexpr int kCoverBlock = 16;
 
 double clamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 
+// A one-pixel picture is a plain colour, drawn untextured.
+bool plainColour(const Image* img) { return img->width == 1 && img->height == 1; }
+
+// What an image takes as a texture on a GL renderer (the frame's allowance counts these).
+std::size_t textureBytesOf(const Image* img) { return std::size_t(img->width) * img->height * 4; }
+
 // Cells are cut to at most cellPixels a side, rotated at most sqrt(2) times wider; only the grid's
 // cap on cells (a picture zoomed past any real use) makes them bigger.
 bool drawableCell(double minX, double minY, double maxX, double maxY, double cellPixels) {
@@ -264,13 +270,13 @@ void Renderer::draw(const DrawList& list, const DrawList* soon) {
     cover();
     if (uploadBudget_ > 0) standIn();
     for (const Planned& p : planned_) drawPiece(p);
-    remember();
+    if (uploadBudget_ > 0) remember();
     for (const Planned& p : waiting_) {
         // What fits of the pieces stood in for is uploaded now, at least one a frame so that a
         // piece bigger than the allowance comes too.
         const Image* img = p.piece.image;
         if (textures_.count(img->id)) continue;
-        if (uploads_.count > 0 && uploads_.bytes + std::size_t(img->width) * img->height * 4 > uploadBudget_) break;
+        if (uploads_.count > 0 && uploads_.bytes + textureBytesOf(img) > uploadBudget_) break;
         texture(*img);
     }
     if (soon)
@@ -286,13 +292,9 @@ namespace {
 // A piece that hides whatever lies under it: every pixel opaque, at full alpha, upright.
 bool opaqueCover(const Image* img, const Matrix& m, double alpha) {
     if (!img || !img->opaque || clamp01(alpha) < 1 || m.b != 0 || m.c != 0) return false;
-    if (img->width == 1 && img->height == 1) return !img->pixels.empty() && (img->pixels[0] >> 24) == 0xff;
+    if (plainColour(img)) return !img->pixels.empty() && (img->pixels[0] >> 24) == 0xff;
     return true;
 }
-
-}  // namespace
-
-namespace {
 
 // A block index for an output coordinate, clamped to lo..hi before the cast: a wildly scaled
 // piece lies far beyond any int.
@@ -340,11 +342,17 @@ bool Renderer::hidden(const Rect& r, int above) const {
     return true;
 }
 
-namespace {
+bool Renderer::shows(const Planned& p) const {
+    if (!p.piece.image || p.piece.box.empty()) return false;
+    const Rect outer = p.m.mapRect(p.piece.box);
+    return outer.intersects(output_) && !hidden(outer, p.above);
+}
 
-bool plainColour(const Image* img) { return img->width == 1 && img->height == 1; }
-
-}  // namespace
+std::size_t Renderer::itemEnd(std::size_t first) const {
+    std::size_t end = first + 1;
+    while (end < planned_.size() && planned_[end].item == planned_[first].item) ++end;
+    return end;
+}
 
 // Over the frame's allowance of uploads, an art drawn before is drawn as it was (its pieces are
 // in its own units, so any earlier size lands in the same place) while its new pieces wait.
@@ -354,17 +362,13 @@ void Renderer::standIn() {
     std::size_t uploads = 0;
     bool changed = false;
     for (std::size_t first = 0, end = 0; first < planned_.size(); first = end) {
-        for (end = first + 1; end < planned_.size() && planned_[end].item == planned_[first].item; ++end) {
-        }
+        end = itemEnd(first);
         // What its pieces would upload (the hidden ones are never made textures).
         std::size_t upload = 0;
-        for (std::size_t i = first; i < end; ++i) {
-            const Planned& p = planned_[i];
-            const Image* img = p.piece.image;
-            if (!img || p.piece.box.empty() || plainColour(img) || textures_.count(img->id)) continue;
-            const Rect outer = p.m.mapRect(p.piece.box);
-            if (outer.intersects(output_) && !hidden(outer, p.above)) upload += std::size_t(img->width) * img->height * 4;
-        }
+        for (std::size_t i = first; i < end; ++i)
+            if (const Image* img = planned_[i].piece.image;
+                shows(planned_[i]) && !plainColour(img) && !textures_.count(img->id))
+                upload += textureBytesOf(img);
         const Planned& head = planned_[first];
         auto was = upload > 0 && uploads + upload > uploadBudget_ ? shown_.find({head.clip, head.art}) : shown_.end();
         if (was == shown_.end() || !std::all_of(was->second.begin(), was->second.end(), [this](const Shown& sh) {
@@ -392,8 +396,7 @@ void Renderer::standIn() {
 
 void Renderer::remember() {
     for (std::size_t first = 0, end = 0; first < planned_.size(); first = end) {
-        for (end = first + 1; end < planned_.size() && planned_[end].item == planned_[first].item; ++end) {
-        }
+        end = itemEnd(first);
         if (planned_[first].standIn) continue;
         // Only what is on the GPU can stand in (a piece hidden this frame was never made a texture).
         bool whole = true;
@@ -420,14 +423,12 @@ void Renderer::drawPiece(const Planned& planned) {
     const Matrix& m = planned.m;
     const double itemAlpha = planned.alpha;
     const Image* img = piece.image;
-    if (!img || piece.box.empty()) return;
+    // Off the output or wholly under opaque pieces: not drawn, nor made a texture.
+    if (!shows(planned)) return;
     const Rect outer = m.mapRect(piece.box);
-    if (!outer.intersects(output_)) return;
-    // Wholly under opaque pieces: not drawn, nor made a texture.
-    if (hidden(outer, planned.above)) return;
-    // A one-pixel picture is a plain colour: drawn untextured in that colour, since SDL's
-    // software renderer samples a one-texel texture wrongly on mirrored or rotated quads.
-    const bool solid = img->width == 1 && img->height == 1;
+    // A plain colour is drawn untextured, since SDL's software renderer samples a one-texel
+    // texture wrongly on mirrored or rotated quads.
+    const bool solid = plainColour(img);
     if (solid && img->pixels.empty()) return;
     Tex* entry = solid ? nullptr : texture(*img);
     if (!solid && !entry) return;
@@ -448,7 +449,7 @@ void Renderer::drawPiece(const Planned& planned) {
     }
     if (solid) {
         std::uint32_t px = img->pixels[0];
-        if (img->abgr) px = (px & 0xff00ff00u) | ((px >> 16) & 0xffu) | ((px & 0xffu) << 16);
+        if (img->abgr) px = swapRedBlue(px);
         col = {static_cast<Uint8>(px >> 16), static_cast<Uint8>(px >> 8), static_cast<Uint8>(px),
                static_cast<Uint8>(std::lround((px >> 24) * alpha))};
     }

@@ -126,6 +126,10 @@ private:
     // Whether opaque pieces above one (the first `above` of them, topmost first) hide all of
     // `r` (output pixels).
     bool hidden(const Rect& r, int above) const;
+    // Whether a planned piece reaches the output and is not wholly hidden (what gets drawn).
+    bool shows(const Planned& p) const;
+    // One past the last planned piece of the item that planned_[first] belongs to.
+    std::size_t itemEnd(std::size_t first) const;
     // Where an item lands: its matrix to output pixels, the scale it is rasterised at, and the
     // part of its art that `area` (output pixels) shows. False if it shows nothing there.
     bool place(const DrawItem& item, const Matrix& view, const Rect& area, Matrix& m, double& scale, Rect& seen) const;

@@ -685,7 +685,7 @@ void CairoRasteriser::work() {
         lock.unlock();
         m.image = renderPiece(m.job, docs, m.problem);
         if (m.image && abgr_.load()) {
-            for (std::uint32_t& p : m.image->pixels) p = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+            for (std::uint32_t& p : m.image->pixels) p = swapRedBlue(p);
             m.image->abgr = true;
         }
         lock.lock();

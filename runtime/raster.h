@@ -39,6 +39,9 @@ struct Image {
     std::uint8_t alphaAt(int x, int y) const { return static_cast<std::uint8_t>(at(x, y) >> 24); }
 };
 
+// 0xAARRGGBB to 0xAABBGGRR and back.
+constexpr std::uint32_t swapRedBlue(std::uint32_t p) { return (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16); }
+
 // Part of an art's box (in the art's own units) and the image that covers exactly that part.
 struct Piece {
     const Image* image = nullptr;
