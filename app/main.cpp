@@ -4,6 +4,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +36,16 @@ double secondsNow() {
 }
 // When the program began, for the time to the first frame.
 const double kStarted = secondsNow();
+
+// The cores this process may run on: a container or a phone's big/little split can give it
+// fewer than the machine has, and threads beyond them only take turns with the frame's own.
+int usableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -114,7 +127,7 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
 #endif
     // Art is rasterised on threads of its own so that no frame waits for it; their images wait
     // only until they are on the GPU.
-    const int rasterThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 3);
+    const int rasterThreads = std::clamp(usableCores() - 1, 1, 3);
     CairoRasteriser raster(&log, 32u << 20, rasterThreads);
     SdlWindow window(raster, o.windowWidth, o.windowHeight, o.fullscreen);
     if (!window.ok()) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <tuple>
 
 namespace wm {
 
@@ -15,7 +16,7 @@ constexpr std::uint64_t kTextureIdleFrames = 150;
 // Largest cell side on the output. SDL's software triangle code multiplies a texel coordinate
 // (up to kMaxImageSide) by twice a triangle's area in 32 bits, so its cells stay small enough
 // for that product never to overflow (it reads outside the texture and crashes when it does).
-constexpr double kCellPixels = 256, kSoftwareCellPixels = 256;
+constexpr double kCellPixels = 128, kSoftwareCellPixels = 256;
 static_assert(kSoftwareCellPixels * kSoftwareCellPixels * 4 * (kMaxImageSide + 1) < 2147483647.0);
 // Bounds the grid of a hugely zoomed picture.
 constexpr int kMaxCells = 512;
@@ -30,12 +31,13 @@ bool plainColour(const Image* img) { return img->width == 1 && img->height == 1;
 // What an image takes as a texture on a GL renderer (the frame's allowance counts these).
 std::size_t textureBytesOf(const Image* img) { return std::size_t(img->width) * img->height * 4; }
 
-// Cells are cut to at most cellPixels a side, rotated at most sqrt(2) times wider; only the grid's
-// cap on cells (a picture zoomed past any real use) makes them bigger.
-bool drawableCell(double minX, double minY, double maxX, double maxY, double cellPixels) {
-    const double most = 2 * cellPixels;
+// Cells are cut to at most a cell's side, rotated at most sqrt(2) times wider; only the grid's
+// cap on cells (a picture zoomed past any real use) or a tiny picture stretched far makes them
+// bigger than SDL's software triangle code can take.
+constexpr double kMostCellPixels = 2 * kSoftwareCellPixels;
+bool drawableCell(double minX, double minY, double maxX, double maxY) {
     return std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY) &&
-           maxX - minX <= most && maxY - minY <= most;
+           maxX - minX <= kMostCellPixels && maxY - minY <= kMostCellPixels;
 }
 
 // `hidden`: collect only what is under a hidden or transparent clip, as if it were shown.
@@ -146,7 +148,7 @@ View Renderer::view() const {
     return View::fit(w, h);
 }
 
-Renderer::Tex* Renderer::texture(const Image& img) {
+Renderer::Tex* Renderer::texture(const Image& img, bool keepPixels) {
     auto it = textures_.find(img.id);
     if (it == textures_.end()) {
         // Pixels another renderer has on its GPU are not here to upload.
@@ -172,13 +174,16 @@ Renderer::Tex* Renderer::texture(const Image& img) {
         }
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        Tex entry{t, frame_, static_cast<std::size_t>(tw) * th * 4, img.opaque, true};
+        Tex entry{t, frame_, static_cast<std::size_t>(tw) * th * 4, true, keepPixels};
         textureBytes_ += entry.bytes;
         it = textures_.emplace(img.id, entry).first;
-        raster_.uploaded(img);
+        if (!keepPixels) raster_.uploaded(img);
         uploads_.seconds += double(SDL_GetPerformanceCounter() - began) / double(SDL_GetPerformanceFrequency());
         uploads_.bytes += entry.bytes;
         ++uploads_.count;
+    } else if (it->second.kept && !keepPixels) {
+        it->second.kept = false;   // drawn at last: its pixels can go now
+        raster_.uploaded(img);
     }
     it->second.lastFrame = frame_;
     return &it->second;
@@ -279,6 +284,7 @@ void Renderer::draw(const DrawList& list, const DrawList* soon) {
         if (uploads_.count > 0 && uploads_.bytes + textureBytesOf(img) > uploadBudget_) break;
         texture(*img);
     }
+    if (uploadBudget_ > 0) uploadCovered();
     if (soon)
         for (const DrawItem& item : *soon)
             if (place(item, viewM, output_, m, scale, seen)) raster_.ahead(*item.art, *item.movie, scale, seen);
@@ -289,11 +295,11 @@ void Renderer::draw(const DrawList& list, const DrawList* soon) {
 
 namespace {
 
-// A piece that hides whatever lies under it: every pixel opaque, at full alpha, upright.
-bool opaqueCover(const Image* img, const Matrix& m, double alpha) {
-    if (!img || !img->opaque || clamp01(alpha) < 1 || m.b != 0 || m.c != 0) return false;
+// A piece that hides whatever lies under it where its pixels are opaque: at full alpha, upright.
+bool coverCandidate(const Image* img, const Matrix& m, double alpha) {
+    if (!img || clamp01(alpha) < 1 || m.b != 0 || m.c != 0) return false;
     if (plainColour(img)) return !img->pixels.empty() && (img->pixels[0] >> 24) == 0xff;
-    return true;
+    return img->opaque || !img->fills.empty();
 }
 
 // A block index for an output coordinate, clamped to lo..hi before the cast: a wildly scaled
@@ -305,29 +311,79 @@ int blockAt(double v, bool up, int lo, int hi) {
 
 }  // namespace
 
+Renderer::Grid Renderer::grid(const Image* img, const Rect& outer) const {
+    // SDL's software triangle filler overflows on large triangles (a zoomed picture crashes
+    // it), so big quads are drawn as a grid of small cells, and only the cells that reach
+    // the output are drawn at all. On GL small cells let clear and solid parts of a picture
+    // be left out or copied.
+    const double cellPixels = software_ ? kSoftwareCellPixels : kCellPixels;
+    auto cellsFor = [cellPixels](double outputSide, int imageSide) {
+        // Clamped before the cast: a wildly scaled side is far beyond any int.
+        return static_cast<int>(
+            std::clamp(std::ceil(std::max(outputSide, double(imageSide)) / cellPixels), 1.0, double(kMaxCells)));
+    };
+    Grid g;
+    g.cols = cellsFor(outer.w, img->width);
+    g.rows = cellsFor(outer.h, img->height);
+    // Cells split a picture on whole texels; a plain colour into equal parts.
+    g.sideW = plainColour(img) ? g.cols : img->width;
+    g.sideH = plainColour(img) ? g.rows : img->height;
+    // Its widest cell spans at most this many texels.
+    const double w = outer.w * std::ceil(double(g.sideW) / g.cols) / g.sideW;
+    const double h = outer.h * std::ceil(double(g.sideH) / g.rows) / g.sideH;
+    g.drawable = std::isfinite(outer.x) && std::isfinite(outer.y) && w <= kMostCellPixels && h <= kMostCellPixels;
+    return g;
+}
+
 void Renderer::cover() {
     coverCols_ = static_cast<int>(std::ceil(output_.w / kCoverBlock));
     coverRows_ = static_cast<int>(std::ceil(output_.h / kCoverBlock));
     coveredBy_.assign(static_cast<std::size_t>(coverCols_) * coverRows_, INT_MAX);
     int occluders = 0;
-    for (auto p = planned_.rbegin(); p != planned_.rend(); ++p) {
-        p->above = occluders;
-        if (!p->piece.image || p->piece.box.empty() || !opaqueCover(p->piece.image, p->m, p->alpha)) continue;
-        // The blocks wholly inside the piece (every pixel centre in them is drawn by it).
-        const Rect r = p->m.mapRect(p->piece.box);
+    bool any = false;
+    // Marks the blocks wholly inside `r` (output pixels; every pixel centre in them is drawn).
+    auto mark = [&](const Rect& r) {
         const int c0 = blockAt(r.x, true, 0, coverCols_), r0 = blockAt(r.y, true, 0, coverRows_);
         const int c1 = blockAt(r.x + r.w, false, 0, coverCols_), r1 = blockAt(r.y + r.h, false, 0, coverRows_);
         // Blocks at the output's right and bottom edges may reach past it; inside the output
         // is all that counts.
         const bool reachesRight = r.x + r.w >= output_.w, reachesBottom = r.y + r.h >= output_.h;
         const int c1e = reachesRight ? coverCols_ : c1, r1e = reachesBottom ? coverRows_ : r1;
-        bool any = false;
         for (int y = r0; y < r1e; ++y)
             for (int x = c0; x < c1e; ++x) {
                 int& by = coveredBy_[static_cast<std::size_t>(y) * coverCols_ + x];
                 if (by == INT_MAX) by = occluders;
                 any = true;
             }
+    };
+    for (auto p = planned_.rbegin(); p != planned_.rend(); ++p) {
+        p->above = occluders;
+        const Image* img = p->piece.image;
+        const Rect& b = p->piece.box;
+        // What is too big to draw hides nothing (see drawableCell).
+        if (b.empty() || !coverCandidate(img, p->m, p->alpha) || !grid(img, p->m.mapRect(b)).drawable) continue;
+        any = false;
+        if (img->opaque || plainColour(img)) {
+            mark(p->m.mapRect(b));
+        } else {
+            // A picture with clear parts hides what lies under its solid squares: each row's
+            // runs of them, as output rectangles.
+            const int across = img->fillsAcross(), down = static_cast<int>(img->fills.size()) / across;
+            for (int row = 0; row < down; ++row)
+                for (int c = 0; c < across;) {
+                    if (img->fills[static_cast<std::size_t>(row) * across + c] != Fill::Solid) {
+                        ++c;
+                        continue;
+                    }
+                    int end = c + 1;
+                    while (end < across && img->fills[static_cast<std::size_t>(row) * across + end] == Fill::Solid) ++end;
+                    const double x0 = c * kFillBlock, x1 = std::min(img->width, end * kFillBlock);
+                    const double y0 = row * kFillBlock, y1 = std::min(img->height, (row + 1) * kFillBlock);
+                    mark(p->m.mapRect({b.x + b.w * x0 / img->width, b.y + b.h * y0 / img->height,
+                                       b.w * (x1 - x0) / img->width, b.h * (y1 - y0) / img->height}));
+                    c = end;
+                }
+        }
         if (any) ++occluders;
     }
 }
@@ -394,6 +450,34 @@ void Renderer::standIn() {
     cover();   // what the stand-ins hide, not what the pieces they stand for would have
 }
 
+void Renderer::uploadCovered() {
+    // What the frame's allowance leaves goes to pieces on the output under opaque ones: a
+    // screen coming up behind a cover (a transition's clouds) shows all at once when it lifts.
+    // Their images keep their pixels, and each goes up so at most once: art that stays covered
+    // (scenery under the ground) is neither uploaded nor rasterised again each time its
+    // texture idles out.
+    if (covered_.size() > kMostCovered) covered_.clear();
+    std::size_t inUse = SIZE_MAX;   // bytes of the textures this frame drew, once needed
+    for (const Planned& p : planned_) {
+        const Image* img = p.piece.image;
+        if (p.standIn || !img || p.piece.box.empty() || plainColour(img) || textures_.count(img->id)) continue;
+        const Rect outer = p.m.mapRect(p.piece.box);
+        if (!outer.intersects(output_) || !hidden(outer, p.above) || covered_.count(img->id)) continue;
+        // At least one a frame, so that a piece bigger than the allowance goes up too.
+        const std::size_t bytes = textureBytesOf(img);
+        if (uploads_.count > 0 && uploads_.bytes + bytes > uploadBudget_) continue;
+        // Textures idle this frame make room (the purge after the frame lets them go first).
+        if (inUse == SIZE_MAX) {
+            inUse = 0;
+            for (const auto& [id, t] : textures_)
+                if (t.lastFrame == frame_) inUse += t.bytes;
+        }
+        if (inUse + bytes > budget_) continue;
+        covered_.insert(img->id);
+        if (texture(*img, true)) inUse += bytes;
+    }
+}
+
 void Renderer::remember() {
     for (std::size_t first = 0, end = 0; first < planned_.size(); first = end) {
         end = itemEnd(first);
@@ -410,6 +494,7 @@ void Renderer::remember() {
                 Shown sh{Image{}, planned_[i].piece.box};
                 sh.image.id = img->id;
                 sh.image.opaque = img->opaque;
+                sh.image.fills = img->fills;
                 sh.image.abgr = img->abgr;
                 sh.image.width = img->width;
                 sh.image.height = img->height;
@@ -433,68 +518,85 @@ void Renderer::drawPiece(const Planned& planned) {
     Tex* entry = solid ? nullptr : texture(*img);
     if (!solid && !entry) return;
     SDL_Texture* tex = entry ? entry->texture : nullptr;
-    if (tex != batch_->texture) {
-        flush();
-        batch_->texture = tex;
-    }
     const Rect& b = piece.box;
     double alpha = clamp01(itemAlpha);
     SDL_Color col{255, 255, 255, static_cast<Uint8>(std::lround(alpha * 255))};
-    // An opaque picture drawn at full alpha is copied, not blended: on software GL blending a
-    // full-screen layer costs as much again as drawing it.
-    if (entry && entry->blending != !(entry->opaque && col.a == 255)) {
-        flush();
-        entry->blending = !entry->blending;
-        SDL_SetTextureBlendMode(tex, entry->blending ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    }
     if (solid) {
         std::uint32_t px = img->pixels[0];
         if (img->abgr) px = swapRedBlue(px);
         col = {static_cast<Uint8>(px >> 16), static_cast<Uint8>(px >> 8), static_cast<Uint8>(px),
                static_cast<Uint8>(std::lround((px >> 24) * alpha))};
     }
-    // SDL's software triangle filler overflows on large triangles (a zoomed picture crashes
-    // it), so big quads are drawn as a grid of small cells, and only the cells that reach
-    // the output are drawn at all.
-    const double cellPixels = software_ ? kSoftwareCellPixels : kCellPixels;
-    auto cellsFor = [cellPixels](double outputSide, int imageSide) {
-        // Clamped before the cast: a wildly scaled side is far beyond any int.
-        return static_cast<int>(
-            std::clamp(std::ceil(std::max(outputSide, double(imageSide)) / cellPixels), 1.0, double(kMaxCells)));
-    };
-    const int cols = cellsFor(outer.w, img->width), rows = cellsFor(outer.h, img->height);
-    // Cells split a picture on whole texels; a plain colour into equal parts.
-    const int sideW = solid ? cols : img->width, sideH = solid ? rows : img->height;
+    const Grid g = grid(img, outer);
+    const int cols = g.cols, rows = g.rows, sideW = g.sideW, sideH = g.sideH;
     const int texW = sideW + (software_ ? 1 : 0), texH = sideH + (software_ ? 1 : 0);
     auto edge = [](int cell, int cells, int side) { return cell * side / cells; };
-    for (int r = 0; r < rows; ++r) {
+    // Cells with nothing to draw are left out; a picture's solid cells, drawn at full
+    // alpha, are copied rather than blended (on software GL blending a full-screen layer costs
+    // as much again as drawing it): those go first, then the blended ones.
+    cells_.clear();
+    // Only the cells around the part of the piece the output shows are looked at: a zoomed
+    // picture has hundreds of thousands off it.
+    const Rect seen = m.inverted().mapRect(output_);
+    auto span = [](double from, double to, double origin, double extent, int side, int cells, int& c0, int& c1) {
+        c0 = 0;
+        c1 = cells - 1;
+        const double t0 = (from - origin) / extent * side, t1 = (to - origin) / extent * side;
+        if (!std::isfinite(t0) || !std::isfinite(t1)) return;
+        const double k = double(cells) / side;
+        c0 = static_cast<int>(std::clamp(std::floor(std::min(t0, t1) * k) - 1, 0.0, cells - 1.0));
+        c1 = static_cast<int>(std::clamp(std::ceil(std::max(t0, t1) * k) + 1, 0.0, cells - 1.0));
+    };
+    int firstCol = 0, lastCol = 0, firstRow = 0, lastRow = 0;
+    span(seen.x, seen.x + seen.w, b.x, b.w, sideW, cols, firstCol, lastCol);
+    span(seen.y, seen.y + seen.h, b.y, b.h, sideH, rows, firstRow, lastRow);
+    for (int r = firstRow; r <= lastRow; ++r) {
         const int y0 = edge(r, rows, sideH), y1 = edge(r + 1, rows, sideH);
         if (y0 == y1) continue;
         const auto [v0, v1] = cellTexels(y0, y1, sideH, texH);
-        for (int c = 0; c < cols; ++c) {
+        for (int c = firstCol; c <= lastCol; ++c) {
             const int x0 = edge(c, cols, sideW), x1 = edge(c + 1, cols, sideW);
             if (x0 == x1) continue;
-            Point corners[4];
+            const Fill fill = solid ? Fill::Mixed : img->fillOf(x0, y0, x1, y1);
+            if (fill == Fill::Clear) continue;
+            Cell cell;
             double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
             for (int corner = 0; corner < 4; ++corner) {
                 const bool right = corner & 1, down = corner & 2;
-                corners[corner] = m.apply({b.x + b.w * (right ? x1 : x0) / sideW, b.y + b.h * (down ? y1 : y0) / sideH});
-                minX = std::min(minX, corners[corner].x);
-                maxX = std::max(maxX, corners[corner].x);
-                minY = std::min(minY, corners[corner].y);
-                maxY = std::max(maxY, corners[corner].y);
+                cell.corners[corner] = m.apply({b.x + b.w * (right ? x1 : x0) / sideW, b.y + b.h * (down ? y1 : y0) / sideH});
+                minX = std::min(minX, cell.corners[corner].x);
+                maxX = std::max(maxX, cell.corners[corner].x);
+                minY = std::min(minY, cell.corners[corner].y);
+                maxY = std::max(maxY, cell.corners[corner].y);
             }
-            const Rect cell{minX, minY, maxX - minX, maxY - minY};
-            if (!cell.intersects(output_) || hidden(cell, planned.above)) continue;
+            const Rect area{minX, minY, maxX - minX, maxY - minY};
+            if (!area.intersects(output_) || hidden(area, planned.above)) continue;
             // A cell far larger than a cell should be (a wild scale in the content) or off
             // the number line would overflow SDL's triangle code: it is not drawn at all.
-            if (!drawableCell(minX, minY, maxX, maxY, cellPixels)) continue;
-            const auto [u0, u1] = cellTexels(x0, x1, sideW, texW);
+            if (!drawableCell(minX, minY, maxX, maxY)) continue;
+            std::tie(cell.u0, cell.u1) = cellTexels(x0, x1, sideW, texW);
+            cell.v0 = v0;
+            cell.v1 = v1;
+            cell.blend = !(entry && fill == Fill::Solid && col.a == 255);
+            cells_.push_back(cell);
+        }
+    }
+    for (bool blend : {false, true}) {
+        for (const Cell& cell : cells_) {
+            if (cell.blend != blend) continue;
+            if (tex != batch_->texture || (entry && entry->blending != blend)) {
+                flush();
+                batch_->texture = tex;
+                if (entry && entry->blending != blend) {
+                    entry->blending = blend;
+                    SDL_SetTextureBlendMode(tex, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                }
+            }
             const int base = static_cast<int>(batch_->verts.size());
             for (int corner = 0; corner < 4; ++corner) {
                 const bool right = corner & 1, down = corner & 2;
-                batch_->verts.push_back({{static_cast<float>(corners[corner].x), static_cast<float>(corners[corner].y)}, col,
-                                  {right ? u1 : u0, down ? v1 : v0}});
+                batch_->verts.push_back({{static_cast<float>(cell.corners[corner].x), static_cast<float>(cell.corners[corner].y)},
+                                         col, {right ? cell.u1 : cell.u0, down ? cell.v1 : cell.v0}});
             }
             for (int i : {0, 1, 2, 2, 1, 3}) batch_->indices.push_back(base + i);
         }

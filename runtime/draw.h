@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -95,10 +96,12 @@ private:
         SDL_Texture* texture = nullptr;
         std::uint64_t lastFrame = 0;
         std::size_t bytes = 0;
-        bool opaque = false;
         bool blending = true;   // the blend mode it is set to
+        bool kept = false;      // made while covered: the image has kept its pixels
     };
-    Tex* texture(const Image& img);
+    // The image's texture, made now if there is none. Made, the image's pixels are let go
+    // (the texture is the copy that is drawn) unless `keepPixels`.
+    Tex* texture(const Image& img, bool keepPixels = false);
     // A piece of the frame, where it lands, and how many opaque pieces lie above it.
     struct Planned {
         Piece piece;
@@ -120,8 +123,17 @@ private:
     void standIn();
     // Keeps what each art drew this frame, for standing in later.
     void remember();
+    // Uploads, within the frame's allowance, what opaque pieces hide on the output.
+    void uploadCovered();
     // Marks what opaque pieces hide, so a frame does not fill pixels that are drawn over again.
     void cover();
+    // How a piece landing on `outer` (output pixels) is cut into cells: columns and rows, the
+    // texels they split, and whether every cell is small enough to draw.
+    struct Grid {
+        int cols = 1, rows = 1, sideW = 1, sideH = 1;
+        bool drawable = true;
+    };
+    Grid grid(const Image* img, const Rect& outer) const;
     void drawPiece(const Planned& p);
     // Whether opaque pieces above one (the first `above` of them, topmost first) hide all of
     // `r` (output pixels).
@@ -156,6 +168,14 @@ private:
     std::unique_ptr<Batch> batch_;
     std::vector<Piece> pieces_;
     std::vector<Planned> planned_, waiting_;
+    // The cells of the piece being drawn: corners on the output, texture coordinates, and
+    // whether they are blended.
+    struct Cell {
+        Point corners[4];
+        float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+        bool blend = true;
+    };
+    std::vector<Cell> cells_;
     // The output in blocks of 16 pixels; each holds the index (topmost first) of the first
     // opaque piece that covers it whole, or INT_MAX.
     int coverCols_ = 0, coverRows_ = 0;
@@ -166,6 +186,9 @@ private:
         }
     };
     std::unordered_map<std::pair<const Clip*, const Art*>, std::vector<Shown>, ShownKeyHash> shown_;
+    // The images uploaded while covered (at most once each); forgotten past kMostCovered.
+    static constexpr std::size_t kMostCovered = 4096;
+    std::unordered_set<std::uint64_t> covered_;
 };
 
 }  // namespace wm

@@ -4,6 +4,12 @@
 #include <librsvg/rsvg.h>
 #include <pango/pangocairo.h>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -293,6 +299,7 @@ std::unique_ptr<Image> renderPiece(const CairoRasteriser::Job& job, CairoRasteri
         }
     }
     img->opaque = std::all_of(img->pixels.begin(), img->pixels.end(), [](std::uint32_t p) { return (p >> 24) == 0xff; });
+    if (!img->opaque) img->findFills();
     if (bleed && !img->opaque) bleedEdges(*img);
     return img;
 }
@@ -300,6 +307,42 @@ std::unique_ptr<Image> renderPiece(const CairoRasteriser::Job& job, CairoRasteri
 std::size_t bytesOf(const Image* img) { return img ? img->pixels.size() * 4 : 0; }
 
 }  // namespace
+
+Fill Image::fillOf(int x0, int y0, int x1, int y1) const {
+    if (fills.empty() || x1 <= x0 || y1 <= y0) return opaque ? Fill::Solid : Fill::Mixed;
+    const int across = fillsAcross(), down = static_cast<int>(fills.size()) / across;
+    const int c0 = std::clamp(x0 / kFillBlock, 0, across - 1), c1 = std::clamp((x1 - 1) / kFillBlock, 0, across - 1);
+    const int r0 = std::clamp(y0 / kFillBlock, 0, down - 1), r1 = std::clamp((y1 - 1) / kFillBlock, 0, down - 1);
+    const Fill first = fills[static_cast<std::size_t>(r0) * across + c0];
+    if (first == Fill::Mixed) return first;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            if (fills[static_cast<std::size_t>(r) * across + c] != first) return Fill::Mixed;
+    return first;
+}
+
+void Image::findFills() {
+    fills.clear();
+    if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * height) return;
+    // Two pixels beyond each square: a filtered sample reaches one texel past the last it
+    // draws, and SDL's software renderer one more.
+    constexpr int kReach = 2;
+    const int across = fillsAcross(), down = (height + kFillBlock - 1) / kFillBlock;
+    fills.resize(static_cast<std::size_t>(across) * down);
+    for (int r = 0; r < down; ++r)
+        for (int c = 0; c < across; ++c) {
+            const int x0 = std::max(0, c * kFillBlock - kReach), x1 = std::min(width, (c + 1) * kFillBlock + kReach);
+            const int y0 = std::max(0, r * kFillBlock - kReach), y1 = std::min(height, (r + 1) * kFillBlock + kReach);
+            bool clear = true, solid = true;
+            for (int y = y0; y < y1 && (clear || solid); ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const std::uint32_t a = alphaAt(x, y);
+                    clear = clear && a == 0;
+                    solid = solid && a == 255;
+                }
+            fills[static_cast<std::size_t>(r) * across + c] = clear ? Fill::Clear : solid ? Fill::Solid : Fill::Mixed;
+        }
+}
 
 void Rasteriser::pieces(const Art& art, const Movie& movie, double scale, const Rect&, std::vector<Piece>& out) {
     if (const Image* img = image(art, movie, scale)) out.push_back({img, art.box});
@@ -652,6 +695,12 @@ void CairoRasteriser::pieces(const Art& art, const Movie& movie, double scale, c
 }
 
 void CairoRasteriser::work() {
+#ifdef __linux__
+    // Below the frame's thread (and the GL driver's): on a machine with few cores a worker
+    // that takes turns with them as an equal makes every frame late, where a raster late by
+    // a frame only means the nearest ready size is drawn a little longer.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
     SvgDocs docs;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

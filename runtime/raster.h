@@ -28,15 +28,29 @@ class DebugLog;
 // ARGB8888), or 0xAABBGGRR where `abgr` says so, with straight, non-premultiplied alpha, row by
 // row, `width` per row, top row first. Fully transparent pixels at the picture's edge carry its
 // colour, so filtering keeps edges clean.
+// What a square of an image holds: nothing to draw, a mix, or only fully opaque pixels.
+enum class Fill : std::uint8_t { Clear, Mixed, Solid };
+// Side of those squares in pixels. Each square's fill also counts the two pixels around it, so
+// a part drawn with filtering samples only what its squares say.
+constexpr int kFillBlock = 16;
+
 struct Image {
     std::uint64_t id = 0;   // unique for the run; a new rasterisation gets a new id
     bool opaque = false;    // every pixel fully opaque: drawn at full alpha it needs no blending
     bool abgr = false;      // red and blue swapped: SDL's ABGR8888, what GL takes as it is
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
+    // The fill of each kFillBlock square, row by row; kept when the pixels go to the GPU. Empty:
+    // not worked out, every square is as `opaque` says.
+    std::vector<Fill> fills;
 
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
     std::uint8_t alphaAt(int x, int y) const { return static_cast<std::uint8_t>(at(x, y) >> 24); }
+    int fillsAcross() const { return (width + kFillBlock - 1) / kFillBlock; }
+    // The fill of pixels x0..x1-1 by y0..y1-1 as the squares they touch say.
+    Fill fillOf(int x0, int y0, int x1, int y1) const;
+    // Works out `fills` from the pixels.
+    void findFills();
 };
 
 // 0xAARRGGBB to 0xAABBGGRR and back.

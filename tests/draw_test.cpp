@@ -20,6 +20,7 @@ namespace {
 
 using wm::Art;
 using wm::ArtKind;
+using wm::Fill;
 using wm::Rect;
 
 namespace fs = std::filesystem;
@@ -66,6 +67,14 @@ Art svg(const std::string& file, Rect box) {
 const char* kHoleSvg =
     "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100' viewBox='0 0 100 100'>"
     "<path fill='#ff0000' fill-rule='evenodd' d='M0 0H100V100H0Z M30 30V70H70V30Z'/></svg>";
+
+// Clear above, opaque green below: the edge lies on a 16-pixel line at any whole scale.
+const char* kBandSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
+    "<rect y='32' width='64' height='32' fill='#00ff00'/></svg>";
+const char* kOpaqueSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
+    "<rect width='64' height='64' fill='#0000ff'/></svg>";
 
 int red(std::uint32_t rgb) { return (rgb >> 16) & 0xff; }
 int green(std::uint32_t rgb) { return (rgb >> 8) & 0xff; }
@@ -320,6 +329,37 @@ TEST_F(RasterTest, ImagesAreCachedPerScaleStepAndNeverMagnified) {
         EXPECT_GE(img->width, static_cast<int>(std::floor(100 * s)));
         EXPECT_LE(img->width, std::ceil(100 * s * 1.2));   // within one step above
     }
+}
+
+// Each 16-pixel square says whether it is clear, solid or mixed, counting the two pixels
+// around it (what filtering samples), and a span of squares is as its squares agree.
+TEST_F(RasterTest, FillsSayWhereAPictureIsClearSolidOrMixed) {
+    dir.write("art/band.svg", kBandSvg);
+    dir.write("art/opaque.svg", kOpaqueSvg);
+    const wm::Image* band = raster.image(svg("art/band.svg", {0, 0, 64, 64}), movie, 1.0);
+    ASSERT_NE(band, nullptr);
+    ASSERT_EQ(band->width, 64);
+    ASSERT_EQ(band->fills.size(), 16u);
+    // Rows 0..15 clear, 16..31 clear but within reach of the edge, 32..47 opaque but within
+    // reach, 48..63 opaque.
+    const Fill rows[] = {Fill::Clear, Fill::Mixed, Fill::Mixed, Fill::Solid};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(band->fills[r * 4 + c], rows[r]) << "square " << c << "," << r;
+    struct Case {
+        int x0, y0, x1, y1;
+        Fill fill;
+    };
+    const Case spans[] = {
+        {0, 0, 64, 16, Fill::Clear}, {0, 48, 64, 64, Fill::Solid}, {10, 50, 20, 60, Fill::Solid},
+        {0, 0, 64, 64, Fill::Mixed}, {0, 40, 64, 64, Fill::Mixed}, {0, 0, 64, 20, Fill::Mixed},
+    };
+    for (const Case& k : spans)
+        EXPECT_EQ(band->fillOf(k.x0, k.y0, k.x1, k.y1), k.fill) << k.x0 << "," << k.y0 << ".." << k.x1 << "," << k.y1;
+
+    const wm::Image* opaque = raster.image(svg("art/opaque.svg", {0, 0, 64, 64}), movie, 1.0);
+    ASSERT_NE(opaque, nullptr);
+    EXPECT_TRUE(opaque->opaque);
+    EXPECT_EQ(opaque->fillOf(0, 0, 64, 64), Fill::Solid) << "an opaque picture is solid throughout";
 }
 
 TEST_F(RasterTest, HugeZoomsAreCapped) {
@@ -660,6 +700,62 @@ TEST_F(FrameTest, WhatOpaquePiecesHideIsNotDrawn) {
             EXPECT_EQ(frame.pixel(190, 190), 0x204060u);
         }
     }
+}
+
+// A picture with clear parts hides what lies wholly under its solid ones, and only there.
+TEST_F(FrameTest, TheSolidPartsOfAPictureHideWhatLiesUnderThem) {
+    dir.write("art/ring.svg", kHoleSvg);
+    dir.write("art/band.svg", kBandSvg);
+    artSym("ring", svg("art/ring.svg", {0, 0, 100, 100}));
+    artSym("band", svg("art/band.svg", {0, 0, 400, 400}));   // clear 0..200 down, green 200..400
+    struct Case {
+        const char* what;
+        double ringY, bandAlpha;
+        bool ringDrawn;
+    };
+    const Case cases[] = {
+        {"under the solid half", 250, 1, false},
+        {"under the clear half", 50, 1, true},
+        {"across the edge", 150, 1, true},
+        {"under the solid half at half alpha", 250, 0.5, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        start("ring", "ring").setPosition(100, k.ringY);
+        spawn(stage->root(), "band", "band", 0, 0).setAlpha(k.bandAlpha);
+        wm::OffscreenFrame frame(raster);
+        ASSERT_TRUE(frame.ok()) << frame.error();
+        frame.draw(stage->root());
+        EXPECT_EQ(frame.renderer().textureCount(), k.ringDrawn ? 2u : 1u);
+        if (k.bandAlpha == 1) {
+            EXPECT_EQ(frame.pixel(300, 300), 0x00ff00u) << "the band's solid half";
+            if (k.ringY == 50) EXPECT_EQ(frame.pixel(110, 60), 0xff0000u) << "the ring through the clear half";
+        }
+    }
+}
+
+// With an allowance left over, what an opaque piece hides goes up before it shows (a screen
+// behind a transition's cover), once: idled out, it is not uploaded again while still covered.
+TEST_F(FrameTest, LeftoverAllowanceUploadsWhatIsCoveredOnce) {
+    dir.write("art/ring.svg", kHoleSvg);
+    artSym("ring", svg("art/ring.svg", {0, 0, 100, 100}));
+    artSym("cover", shape(ArtKind::Rect, {0, 0, 400, 400}, "#204060"));
+    start("ring", "ring").setPosition(100, 100);
+    wm::Clip& cover = spawn(stage->root(), "cover", "cover", 0, 0);
+    wm::OffscreenFrame frame(raster);
+    ASSERT_TRUE(frame.ok()) << frame.error();
+    frame.renderer().setUploadBudget(64u << 20);
+    frame.draw(stage->root());
+    EXPECT_EQ(frame.renderer().textureCount(), 1u) << "the covered ring went up";
+    EXPECT_EQ(frame.pixel(150, 110), 0x204060u);
+    for (int i = 0; i < 200; ++i) frame.draw(stage->root());
+    EXPECT_EQ(frame.renderer().textureCount(), 0u) << "idled out, and not uploaded again";
+    EXPECT_EQ(frame.renderer().lastFrameUploads().count, 0);
+
+    cover.setVisible(false);
+    frame.draw(stage->root());
+    EXPECT_EQ(frame.pixel(110, 110), 0xff0000u);
+    EXPECT_TRUE(frame.renderer().lastFrameComplete());
 }
 
 // Past the frame's allowance of uploads an art drawn before shows what it showed, stretched to
