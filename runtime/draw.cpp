@@ -148,7 +148,7 @@ View Renderer::view() const {
     return View::fit(w, h);
 }
 
-Renderer::Tex* Renderer::texture(const Image& img, bool keepPixels) {
+Renderer::Tex* Renderer::texture(const Image& img) {
     auto it = textures_.find(img.id);
     if (it == textures_.end()) {
         // Pixels another renderer has on its GPU are not here to upload.
@@ -174,16 +174,13 @@ Renderer::Tex* Renderer::texture(const Image& img, bool keepPixels) {
         }
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        Tex entry{t, frame_, static_cast<std::size_t>(tw) * th * 4, true, keepPixels};
+        Tex entry{t, frame_, static_cast<std::size_t>(tw) * th * 4, true};
         textureBytes_ += entry.bytes;
         it = textures_.emplace(img.id, entry).first;
-        if (!keepPixels) raster_.uploaded(img);
+        raster_.uploaded(img);
         uploads_.seconds += double(SDL_GetPerformanceCounter() - began) / double(SDL_GetPerformanceFrequency());
         uploads_.bytes += entry.bytes;
         ++uploads_.count;
-    } else if (it->second.kept && !keepPixels) {
-        it->second.kept = false;   // drawn at last: its pixels can go now
-        raster_.uploaded(img);
     }
     it->second.lastFrame = frame_;
     return &it->second;
@@ -453,16 +450,18 @@ void Renderer::standIn() {
 void Renderer::uploadCovered() {
     // What the frame's allowance leaves goes to pieces on the output under opaque ones: a
     // screen coming up behind a cover (a transition's clouds) shows all at once when it lifts.
-    // Their images keep their pixels, and each goes up so at most once: art that stays covered
-    // (scenery under the ground) is neither uploaded nor rasterised again each time its
-    // texture idles out.
-    if (covered_.size() > kMostCovered) covered_.clear();
+    // Their textures are kept while they stay covered on the output, so art that stays covered
+    // (scenery under the ground) is not let go, rasterised and uploaded again over and over.
     std::size_t inUse = SIZE_MAX;   // bytes of the textures this frame drew, once needed
     for (const Planned& p : planned_) {
         const Image* img = p.piece.image;
-        if (p.standIn || !img || p.piece.box.empty() || plainColour(img) || textures_.count(img->id)) continue;
+        if (p.standIn || !img || p.piece.box.empty() || plainColour(img)) continue;
         const Rect outer = p.m.mapRect(p.piece.box);
-        if (!outer.intersects(output_) || !hidden(outer, p.above) || covered_.count(img->id)) continue;
+        if (!outer.intersects(output_) || !hidden(outer, p.above)) continue;
+        if (auto it = textures_.find(img->id); it != textures_.end()) {
+            it->second.lastFrame = frame_;
+            continue;
+        }
         // At least one a frame, so that a piece bigger than the allowance goes up too.
         const std::size_t bytes = textureBytesOf(img);
         if (uploads_.count > 0 && uploads_.bytes + bytes > uploadBudget_) continue;
@@ -473,8 +472,7 @@ void Renderer::uploadCovered() {
                 if (t.lastFrame == frame_) inUse += t.bytes;
         }
         if (inUse + bytes > budget_) continue;
-        covered_.insert(img->id);
-        if (texture(*img, true)) inUse += bytes;
+        if (texture(*img)) inUse += bytes;
     }
 }
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -97,11 +96,8 @@ private:
         std::uint64_t lastFrame = 0;
         std::size_t bytes = 0;
         bool blending = true;   // the blend mode it is set to
-        bool kept = false;      // made while covered: the image has kept its pixels
     };
-    // The image's texture, made now if there is none. Made, the image's pixels are let go
-    // (the texture is the copy that is drawn) unless `keepPixels`.
-    Tex* texture(const Image& img, bool keepPixels = false);
+    Tex* texture(const Image& img);
     // A piece of the frame, where it lands, and how many opaque pieces lie above it.
     struct Planned {
         Piece piece;
@@ -123,7 +119,8 @@ private:
     void standIn();
     // Keeps what each art drew this frame, for standing in later.
     void remember();
-    // Uploads, within the frame's allowance, what opaque pieces hide on the output.
+    // Uploads, within the frame's allowance, what opaque pieces hide on the output, and keeps
+    // those textures while they stay so.
     void uploadCovered();
     // Marks what opaque pieces hide, so a frame does not fill pixels that are drawn over again.
     void cover();
@@ -186,9 +183,6 @@ private:
         }
     };
     std::unordered_map<std::pair<const Clip*, const Art*>, std::vector<Shown>, ShownKeyHash> shown_;
-    // The images uploaded while covered (at most once each); forgotten past kMostCovered.
-    static constexpr std::size_t kMostCovered = 4096;
-    std::unordered_set<std::uint64_t> covered_;
 };
 
 }  // namespace wm

@@ -735,8 +735,8 @@ TEST_F(FrameTest, TheSolidPartsOfAPictureHideWhatLiesUnderThem) {
 }
 
 // With an allowance left over, what an opaque piece hides goes up before it shows (a screen
-// behind a transition's cover), once: idled out, it is not uploaded again while still covered.
-TEST_F(FrameTest, LeftoverAllowanceUploadsWhatIsCoveredOnce) {
+// behind a transition's cover), and stays up while it is covered: no upload over and over.
+TEST_F(FrameTest, LeftoverAllowanceUploadsWhatIsCoveredAndKeepsIt) {
     dir.write("art/ring.svg", kHoleSvg);
     artSym("ring", svg("art/ring.svg", {0, 0, 100, 100}));
     artSym("cover", shape(ArtKind::Rect, {0, 0, 400, 400}, "#204060"));
@@ -748,12 +748,17 @@ TEST_F(FrameTest, LeftoverAllowanceUploadsWhatIsCoveredOnce) {
     frame.draw(stage->root());
     EXPECT_EQ(frame.renderer().textureCount(), 1u) << "the covered ring went up";
     EXPECT_EQ(frame.pixel(150, 110), 0x204060u);
-    for (int i = 0; i < 200; ++i) frame.draw(stage->root());
-    EXPECT_EQ(frame.renderer().textureCount(), 0u) << "idled out, and not uploaded again";
-    EXPECT_EQ(frame.renderer().lastFrameUploads().count, 0);
+    int uploads = 0;
+    for (int i = 0; i < 200; ++i) {
+        frame.draw(stage->root());
+        uploads += frame.renderer().lastFrameUploads().count;
+    }
+    EXPECT_EQ(uploads, 0) << "kept, not let go and made again";
+    EXPECT_EQ(frame.renderer().textureCount(), 1u);
 
     cover.setVisible(false);
     frame.draw(stage->root());
+    EXPECT_EQ(frame.renderer().lastFrameUploads().count, 0);
     EXPECT_EQ(frame.pixel(110, 110), 0xff0000u);
     EXPECT_TRUE(frame.renderer().lastFrameComplete());
 }
