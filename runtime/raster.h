@@ -24,16 +24,16 @@ namespace wm {
 
 class DebugLog;
 
-// An image that exactly covers its art's box. Pixels are 32-bit 0xAARRGGBB values (SDL's
-// ARGB8888), or 0xAABBGGRR where `abgr` says so, with straight, non-premultiplied alpha, row by
-// row, `width` per row, top row first. Fully transparent pixels at the picture's edge carry its
-// colour, so filtering keeps edges clean.
 // What a square of an image holds: nothing to draw, a mix, or only fully opaque pixels.
 enum class Fill : std::uint8_t { Clear, Mixed, Solid };
 // Side of those squares in pixels. Each square's fill also counts the two pixels around it, so
 // a part drawn with filtering samples only what its squares say.
 constexpr int kFillBlock = 16;
 
+// An image that exactly covers its art's box. Pixels are 32-bit 0xAARRGGBB values (SDL's
+// ARGB8888), or 0xAABBGGRR where `abgr` says so, with straight, non-premultiplied alpha, row by
+// row, `width` per row, top row first. Fully transparent pixels at the picture's edge carry its
+// colour, so filtering keeps edges clean.
 struct Image {
     std::uint64_t id = 0;   // unique for the run; a new rasterisation gets a new id
     bool opaque = false;    // every pixel fully opaque: drawn at full alpha it needs no blending
