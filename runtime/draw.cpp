@@ -274,11 +274,10 @@ void Renderer::draw(const DrawList& list, const DrawList* soon) {
     for (const Planned& p : planned_) drawPiece(p);
     if (uploadBudget_ > 0) remember();
     for (const Planned& p : waiting_) {
-        // What fits of the pieces stood in for is uploaded now, at least one a frame so that a
-        // piece bigger than the allowance comes too.
+        // What fits of the pieces stood in for is uploaded now.
         const Image* img = p.piece.image;
         if (textures_.count(img->id)) continue;
-        if (uploads_.count > 0 && uploads_.bytes + textureBytesOf(img) > uploadBudget_) break;
+        if (!allowanceTakes(textureBytesOf(img))) break;
         texture(*img);
     }
     if (uploadBudget_ > 0) uploadCovered();
@@ -357,23 +356,25 @@ void Renderer::cover() {
         p->above = occluders;
         const Image* img = p->piece.image;
         const Rect& b = p->piece.box;
+        if (b.empty() || !coverCandidate(img, p->m, p->alpha)) continue;
+        const Rect outer = p->m.mapRect(b);
         // What is too big to draw hides nothing (see drawableCell).
-        if (b.empty() || !coverCandidate(img, p->m, p->alpha) || !grid(img, p->m.mapRect(b)).drawable) continue;
+        if (!grid(img, outer).drawable) continue;
         any = false;
         if (img->opaque || plainColour(img)) {
-            mark(p->m.mapRect(b));
+            mark(outer);
         } else {
             // A picture with clear parts hides what lies under its solid squares: each row's
             // runs of them, as output rectangles.
-            const int across = img->fillsAcross(), down = static_cast<int>(img->fills.size()) / across;
+            const int across = img->fillsAcross(), down = img->fillsDown();
             for (int row = 0; row < down; ++row)
                 for (int c = 0; c < across;) {
-                    if (img->fills[static_cast<std::size_t>(row) * across + c] != Fill::Solid) {
+                    if (img->fillAt(c, row) != Fill::Solid) {
                         ++c;
                         continue;
                     }
                     int end = c + 1;
-                    while (end < across && img->fills[static_cast<std::size_t>(row) * across + end] == Fill::Solid) ++end;
+                    while (end < across && img->fillAt(end, row) == Fill::Solid) ++end;
                     const double x0 = c * kFillBlock, x1 = std::min(img->width, end * kFillBlock);
                     const double y0 = row * kFillBlock, y1 = std::min(img->height, (row + 1) * kFillBlock);
                     mark(p->m.mapRect({b.x + b.w * x0 / img->width, b.y + b.h * y0 / img->height,
@@ -395,10 +396,15 @@ bool Renderer::hidden(const Rect& r, int above) const {
     return true;
 }
 
-bool Renderer::shows(const Planned& p) const {
+bool Renderer::shows(const Planned& p, bool covered) const {
     if (!p.piece.image || p.piece.box.empty()) return false;
     const Rect outer = p.m.mapRect(p.piece.box);
-    return outer.intersects(output_) && !hidden(outer, p.above);
+    return outer.intersects(output_) && hidden(outer, p.above) == covered;
+}
+
+bool Renderer::allowanceTakes(std::size_t bytes) const {
+    // At least one a frame, so that a piece bigger than the allowance goes up too.
+    return uploads_.count == 0 || uploads_.bytes + bytes <= uploadBudget_;
 }
 
 std::size_t Renderer::itemEnd(std::size_t first) const {
@@ -455,16 +461,13 @@ void Renderer::uploadCovered() {
     std::size_t inUse = SIZE_MAX;   // bytes of the textures this frame drew, once needed
     for (const Planned& p : planned_) {
         const Image* img = p.piece.image;
-        if (p.standIn || !img || p.piece.box.empty() || plainColour(img)) continue;
-        const Rect outer = p.m.mapRect(p.piece.box);
-        if (!outer.intersects(output_) || !hidden(outer, p.above)) continue;
+        if (p.standIn || !shows(p, true) || plainColour(img)) continue;
         if (auto it = textures_.find(img->id); it != textures_.end()) {
             it->second.lastFrame = frame_;
             continue;
         }
-        // At least one a frame, so that a piece bigger than the allowance goes up too.
         const std::size_t bytes = textureBytesOf(img);
-        if (uploads_.count > 0 && uploads_.bytes + bytes > uploadBudget_) continue;
+        if (!allowanceTakes(bytes)) continue;
         // Textures idle this frame make room (the purge after the frame lets them go first).
         if (inUse == SIZE_MAX) {
             inUse = 0;

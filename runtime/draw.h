@@ -135,8 +135,11 @@ private:
     // Whether opaque pieces above one (the first `above` of them, topmost first) hide all of
     // `r` (output pixels).
     bool hidden(const Rect& r, int above) const;
-    // Whether a planned piece reaches the output and is not wholly hidden (what gets drawn).
-    bool shows(const Planned& p) const;
+    // Whether a planned piece reaches the output and is not wholly hidden (what gets drawn), or
+    // with `covered`, reaches it and is wholly hidden.
+    bool shows(const Planned& p, bool covered = false) const;
+    // Whether this frame's allowance takes an upload of `bytes` more.
+    bool allowanceTakes(std::size_t bytes) const;
     // One past the last planned piece of the item that planned_[first] belongs to.
     std::size_t itemEnd(std::size_t first) const;
     // Where an item lands: its matrix to output pixels, the scale it is rasterised at, and the

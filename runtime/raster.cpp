@@ -310,14 +310,14 @@ std::size_t bytesOf(const Image* img) { return img ? img->pixels.size() * 4 : 0;
 
 Fill Image::fillOf(int x0, int y0, int x1, int y1) const {
     if (fills.empty() || x1 <= x0 || y1 <= y0) return opaque ? Fill::Solid : Fill::Mixed;
-    const int across = fillsAcross(), down = static_cast<int>(fills.size()) / across;
+    const int across = fillsAcross(), down = fillsDown();
     const int c0 = std::clamp(x0 / kFillBlock, 0, across - 1), c1 = std::clamp((x1 - 1) / kFillBlock, 0, across - 1);
     const int r0 = std::clamp(y0 / kFillBlock, 0, down - 1), r1 = std::clamp((y1 - 1) / kFillBlock, 0, down - 1);
-    const Fill first = fills[static_cast<std::size_t>(r0) * across + c0];
+    const Fill first = fillAt(c0, r0);
     if (first == Fill::Mixed) return first;
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c)
-            if (fills[static_cast<std::size_t>(r) * across + c] != first) return Fill::Mixed;
+            if (fillAt(c, r) != first) return Fill::Mixed;
     return first;
 }
 

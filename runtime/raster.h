@@ -47,6 +47,8 @@ struct Image {
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
     std::uint8_t alphaAt(int x, int y) const { return static_cast<std::uint8_t>(at(x, y) >> 24); }
     int fillsAcross() const { return (width + kFillBlock - 1) / kFillBlock; }
+    int fillsDown() const { return fills.empty() ? 0 : static_cast<int>(fills.size()) / fillsAcross(); }
+    Fill fillAt(int col, int row) const { return fills[static_cast<std::size_t>(row) * fillsAcross() + col]; }
     // The fill of pixels x0..x1-1 by y0..y1-1 as the squares they touch say.
     Fill fillOf(int x0, int y0, int x1, int y1) const;
     // Works out `fills` from the pixels.
