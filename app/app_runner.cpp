@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "objects/goals/tips.h"
 #include "runtime/content.h"
 #include "shell/shell_root.h"
 
@@ -348,6 +349,12 @@ std::string Game::dumpState() const {
         for (const char* name : {"chara", "schatten", "kameraziel"})
             if (Clip* c = level->clipRef(name)) positions[name] = {valueJson(c->x()), valueJson(c->y())};
         j["level"]["positions"] = positions;
+        // Each tip text that was on screen, with the ticks it came up and went (null: still up).
+        nlohmann::json tips = nlohmann::json::array();
+        for (const goals::TipShown& t : goals::tipsShown(*level))
+            tips.push_back({{"tip", t.tip}, {"appeared", t.appeared},
+                            {"left", t.left ? nlohmann::json(t.left) : nlohmann::json(nullptr)}});
+        j["level"]["tips"] = tips;
     }
     nlohmann::json store = {{"savedScore", nullptr}};
     if (services_.store) {

@@ -349,10 +349,13 @@ public:
 
 }  // namespace
 
+bool helpOpen(const Clip& help) {
+    return help.currentFrame() >= HelpOverlay::kFirstPage && help.currentFrame() <= HelpOverlay::kLastPage;
+}
+
 void closeHelp(Clip& shell) {
     Clip* help = shell.child("tutorial");
-    if (help && help->currentFrame() >= HelpOverlay::kFirstPage && help->currentFrame() <= HelpOverlay::kLastPage)
-        help->gotoAndStop("schliesen");
+    if (help && helpOpen(*help)) help->gotoAndStop("schliesen");
 }
 
 void registerMenuClasses(ClassRegistry& reg) {

@@ -13,6 +13,9 @@ namespace wm::shell {
 // shows. Leaving a level does this, so the help never stays over the map.
 void closeHelp(Clip& shell);
 
+// Does the help overlay `help` (the shell root's `tutorial`) show one of its pages?
+bool helpOpen(const Clip& help);
+
 void registerMenuClasses(ClassRegistry& reg);
 
 }  // namespace wm::shell

@@ -95,7 +95,8 @@ protected:
     void backToTheMap() {
         Clip* screen = find("success");
         ASSERT_NE(screen, nullptr);
-        until([&] { return screen->isPlaying(); }, 300, "the success screen");
+        // It waits for the pigeon's tips, which lag behind a quick player, to be read.
+        until([&] { return screen->isPlaying(); }, 2000, "the success screen");
         // The button is there only while the screen waits for it.
         auto waiting = [&] {
             Clip* b = screen->child("map_btn2");

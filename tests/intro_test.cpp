@@ -1,5 +1,5 @@
 // The intro flight of each level: the controls locked and the character hidden while the camera
-// glides at the slow divisor, then everything handed back and the guide pigeon sent off.
+// glides at the slow divisor, the guide pigeon sent off, then everything handed back.
 #include <cmath>
 
 #include "objects/goals/intro.h"
@@ -182,16 +182,20 @@ TEST_F(IntroTest, TutorialOpensTheHelpOverlayAsTheControlsReturn) {
     }
 }
 
-TEST_F(IntroTest, PigeonSetsOffOnTheLastFrame) {
+// The pigeon sets off while the messenger is still flown in, so that its greeting is up as the
+// controls come back; the flight itself ends on its last frame.
+TEST_F(IntroTest, PigeonSetsOffBeforeTheArrivalAndTheFlightEndsOnTheLastFrame) {
     for (const Level& l : kLevels) {
         SCOPED_TRACE(l.intro);
         start(l);
         Clip& pigeon = at("tutorial/taube");
-        toFrame(438);
+        toFrame(129);
         EXPECT_FALSE(pigeon.isPlaying());
+        toFrame(130);
+        EXPECT_TRUE(pigeon.isPlaying());
+        toFrame(438);
         EXPECT_TRUE(intro().isPlaying());
         toFrame(439);
-        EXPECT_TRUE(pigeon.isPlaying());
         EXPECT_FALSE(intro().isPlaying());
         ticks(5);
         EXPECT_EQ(intro().currentFrame(), 439);

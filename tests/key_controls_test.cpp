@@ -553,9 +553,10 @@ TEST_F(KeysFromTheMap, TheTutorialChosenOnTheMapWonAndLeftByKeyboard) {
     deliver();
     until([&] { return savedScore() == 2; }, 60, "the progress to be saved");
 
-    // The success screen's map button, reached by the focus.
+    // The success screen's map button, reached by the focus (the screen waits for the pigeon's
+    // tips, which lag behind a quick player, to be read).
     Clip& screen = *find("success");
-    until([&] { return screen.isPlaying(); }, 300, "the success screen");
+    until([&] { return screen.isPlaying(); }, 2000, "the success screen");
     until([&] {
         auto n = names();
         return std::find(n.begin(), n.end(), "map_btn2") != n.end();

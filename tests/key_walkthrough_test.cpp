@@ -56,7 +56,8 @@ TEST_P(WithoutThePointer, FromTheStoryToTheCredits) {
         if (l.score == 6) break;
         // The bubble makes the button anew each time it comes up.
         auto back = [&] { return find("success/map_btn2"); };
-        until([&] { return back() && offered(*back()); }, 900, "the success screen's map button");
+        // The screen waits for the pigeon's tips, which lag behind a quick player, to be read.
+        until([&] { return back() && offered(*back()); }, 2600, "the success screen's map button");
         pressButton(*back());
         ASSERT_FALSE(HasFatalFailure());
         until([&] { return shellRestsOn(401); }, 600, "the map after " + std::string(l.level));

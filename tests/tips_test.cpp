@@ -3,8 +3,11 @@
 // the pointing hands, taps passing through; then the pigeon's greeting in every shipped level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,7 @@ std::string levelSymbols(const std::string& pigeon) {
       { "name": "blase", "symbol": "bubble" },
       { "name": "txt_blase", "symbol": "texts" },
       { "name": "hand", "symbol": "hand", "x": 170, "y": 560 } ] },
-    "bubble": { "class": "spruchblase_ani_2", "frames": 144, "labels": { "neueblase": 1, "keineblase": 85, "aufgehen": 94 },
+    "bubble": { "class": "spruchblase_ani_2", "frames": 144, "labels": { "neueblase": 1, "denken": 11, "keineblase": 85, "aufgehen": 94, "punkte": 122 },
       "art": [ { "rect": "#fff6e4", "box": [400, 20, 500, 160], "frames": [94, 144] } ] },
     "texts": { "class": "ruht", "frames": 13 },
     "pigeon5": { "class": "tutorial_taube_5", "frames": 96, "children": [
@@ -66,6 +69,24 @@ protected:
     Clip& pigeon() { return at("tutorial/taube"); }
     Clip& hand() { return at("tutorial/hand"); }
     bool textShows(int tip) { return text().visible() && text().currentFrame() == tip; }
+    bool read() { return goals::tipsRead(*level); }
+    // The pigeon comes and its greeting is read: the bubble is free for the next tip.
+    void greet() {
+        tick(3);   // the pigeon settles where it waits for the intro flight
+        pigeon().play();
+        ASSERT_TRUE(tickUntil([&] { return textShows(1); }, 400));
+        ASSERT_TRUE(tickUntil([&] { return read(); }, goals::kReadTicks + 2));
+    }
+    // Ticks until `tip`'s text shows and counts how long it stays up.
+    int ticksUp(int tip, int limit = 600) {
+        if (!tickUntil([&] { return textShows(tip); }, limit)) return -1;
+        int n = 0;
+        while (textShows(tip) && n < limit) {
+            tick();
+            ++n;
+        }
+        return n;
+    }
 };
 
 TEST_F(TipsTest, EachTipsFrameRestartsTheBubbleAndSetsTheChartAsItsRowSays) {
@@ -87,6 +108,8 @@ TEST_F(TipsTest, EachTipsFrameRestartsTheBubbleAndSetsTheChartAsItsRowSays) {
     EXPECT_EQ(bubble().currentLabel(), "keineblase");
     EXPECT_FALSE(bubble().isPlaying());
     EXPECT_FALSE(text().visible());
+    greet();
+    ASSERT_FALSE(HasFatalFailure());
     for (const Row& r : rows) {
         SCOPED_TRACE("tip " + std::to_string(r.tip));
         level->set("tutorialchart", "vorher");
@@ -96,17 +119,21 @@ TEST_F(TipsTest, EachTipsFrameRestartsTheBubbleAndSetsTheChartAsItsRowSays) {
         EXPECT_EQ(bubble().currentLabel(), r.label);
         EXPECT_EQ(bubble().isPlaying(), r.plays);
         EXPECT_EQ(word("tutorialchart"), r.setsChart ? std::to_string(r.tip) : "vorher");
-        tick(5);
+        // Its text read, the bubble is free for the next row.
+        if (r.tip != 1) EXPECT_TRUE(tickUntil([&] { return read(); }, 400));
     }
 }
 
 TEST_F(TipsTest, ANewBubbleHidesTheOldTextSwapsItAndShowsItWithTheHand) {
     loadLevel();
+    greet();
+    ASSERT_FALSE(HasFatalFailure());
     tips().gotoAndStop(2);
     ASSERT_TRUE(tickUntil([&] { return textShows(2); }, 200));
     EXPECT_EQ(bubble().currentFrame(), 143);
     EXPECT_TRUE(hand().isPlaying()) << "the hand points as the text comes";
 
+    tick(goals::kReadTicks);
     tips().gotoAndStop(3);
     EXPECT_EQ(bubble().currentFrame(), 1);
     ASSERT_TRUE(runTo(bubble(), 3));
@@ -121,25 +148,75 @@ TEST_F(TipsTest, ANewBubbleHidesTheOldTextSwapsItAndShowsItWithTheHand) {
     EXPECT_FALSE(bubble().isPlaying());
 }
 
-TEST_F(TipsTest, ATipThatComesWhileTheBubbleOpensStartsItAgain) {
+// A tip that comes while the one before is still on its way or being read waits until that one's
+// text has been up for three seconds; then it leaves out the thinking and the dots.
+TEST_F(TipsTest, ATipThatComesWhileAnotherIsOnItsWayOrBeingReadWaitsItsTurn) {
     loadLevel();
+    greet();
+    ASSERT_FALSE(HasFatalFailure());
     tips().gotoAndStop(2);
     tick(120);
     ASSERT_EQ(bubble().currentFrame(), 121);
     tips().gotoAndStop(9);
-    EXPECT_EQ(bubble().currentFrame(), 1);
-    EXPECT_TRUE(bubble().isPlaying());
-    tick(120);
-    EXPECT_FALSE(text().visible()) << "tip 2's text never showed";
-    ASSERT_TRUE(tickUntil([&] { return textShows(9); }, 30));
+    EXPECT_EQ(tips().currentFrame(), 9) << "the tutorial moves on at once";
+    EXPECT_EQ(word("tutorialchart"), "9");
+    EXPECT_EQ(bubble().currentFrame(), 121) << "tip 2's bubble opens on";
+    EXPECT_EQ(ticksUp(2), goals::kReadTicks + 2) << "tip 2's text stays until read (and the bubble hides it on frame 3)";
+    EXPECT_FALSE(read());
+    int thinking = 0;
+    while (!textShows(9) && thinking < 200) {
+        tick();
+        ++thinking;
+    }
+    EXPECT_LT(thinking, 60) << "a tip that waited is thought of briefly";
+    EXPECT_GE(ticksUp(9), 1);
+}
+
+// Several tips that come while one is read show one after the other, each for three seconds;
+// the quiet tip 7 among them closes the bubble without text and tip 8 reopens it.
+TEST_F(TipsTest, TipsThatPileUpShowInTurnEachLongEnoughToRead) {
+    loadLevel();
+    greet();
+    ASSERT_FALSE(HasFatalFailure());
+    tips().gotoAndStop(5);
+    ASSERT_TRUE(tickUntil([&] { return textShows(5); }, 200));
+    for (int tip : {6, 7, 8, 9}) {
+        tips().gotoAndStop(tip);
+        tick(3);
+    }
+    EXPECT_EQ(word("tutorialchart"), "9");
+    std::vector<int> order;
+    int quietSeen = 0;
+    for (int i = 0; i < 1000; ++i) {
+        for (int tip : {5, 6, 8, 9})
+            if (textShows(tip) && (order.empty() || order.back() != tip)) order.push_back(tip);
+        if (tips().num("blaseninfo") == 7 && bubble().currentFrame() == 93 && !bubble().isPlaying()) ++quietSeen;
+        tick();
+    }
+    EXPECT_EQ(order, (std::vector<int>{5, 6, 8, 9}));
+    EXPECT_FALSE(textShows(7));
+    EXPECT_GE(quietSeen, 1) << "tip 7 rested its bubble on the swap";
+    std::vector<goals::TipShown> shown = goals::tipsShown(*level);
+    ASSERT_EQ(shown.size(), 5u);
+    for (const goals::TipShown& s : shown) {
+        SCOPED_TRACE("tip " + std::to_string(s.tip));
+        if (s.tip == 9) {
+            EXPECT_EQ(s.left, 0u) << "the last is still up";
+            continue;
+        }
+        EXPECT_GE(s.left - s.appeared, static_cast<std::uint64_t>(goals::kReadTicks));
+    }
 }
 
 // Tip 7 closes the bubble: it rests on its swap with no text. Tip 8 reopens it from "aufgehen",
 // which puts its text up in a third of the time a new bubble takes.
 TEST_F(TipsTest, TipSevenRestsWithoutTextAndTipEightReopensQuickly) {
     loadLevel();
+    greet();
+    ASSERT_FALSE(HasFatalFailure());
     tips().gotoAndStop(6);
     ASSERT_TRUE(tickUntil([&] { return textShows(6); }, 200));
+    tick(goals::kReadTicks);
     tips().gotoAndStop(7);
     ASSERT_TRUE(runTo(bubble(), 93));
     tick(60);
@@ -228,8 +305,9 @@ TEST_F(TipsTest, TheHandsRestUntilPlayedThenPointOnceOrShowTheWalkAgainAndAgain)
 // release on the level as every other.
 TEST_F(TipsTest, TapsOnTheBubbleAndThePigeonReachTheLevelBelow) {
     loadLevel();
+    greet();
+    ASSERT_FALSE(HasFatalFailure());
     tips().gotoAndStop(2);
-    pigeon().play();
     ASSERT_TRUE(tickUntil([&] { return textShows(2); }, 200));
     for (Point p : {Point{600, 100}, Point{960, 150}}) {
         SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
@@ -282,7 +360,11 @@ TEST_F(ShippedTips, EveryLevelsPigeonOpensItsFirstTipAfterTheIntroFlight) {
         // The intro flight's last frame sets the pigeon going; until then no bubble.
         until([&] { return pigeon.isPlaying() || pigeon.currentFrame() > 2; }, 600, "the pigeon to come");
         EXPECT_FALSE(text.visible());
+        // Its greeting is up as the controls come back.
+        until([&] { return controlsFree(); }, 600, "the controls");
+        const std::uint64_t back = stage().tickCount();
         until([&] { return text.visible(); }, 200, "the first tip's text");
+        EXPECT_LE(stage().tickCount() - back, 15u);
         EXPECT_EQ(text.currentFrame(), 1);
         EXPECT_EQ(tips.currentFrame(), 1);
         EXPECT_EQ(state("tutorialchart"), "1");
@@ -296,6 +378,45 @@ TEST_F(ShippedTips, EveryLevelsPigeonOpensItsFirstTipAfterTheIntroFlight) {
         for (const std::string& g : greetings) EXPECT_NE(g, greeting);
         greetings.push_back(greeting);
     }
+}
+
+// A player who walks the tutorial's route at full speed, waiting for no tip: every tip's text
+// still stays up three seconds before the next replaces it (the dump says when each was up), the
+// greeting is up as the controls come back and the goodbye is read before the success card
+// comes over it.
+TEST_F(ShippedTips, AtFullSpeedEveryTipIsUpThreeSecondsAndTheGoodbyeBeforeTheCard) {
+    enterLevel("tutorial");
+    ASSERT_FALSE(HasFatalFailure());
+    const long long controlsBack = static_cast<long long>(stage().tickCount());
+    tutorialRoute();
+    ASSERT_FALSE(HasFatalFailure());
+    tap(handOverButton());
+    Clip& card = *shell().child("success");
+    long long covered = 0;
+    until([&] { return card.currentFrame() >= 2; }, 3000, "the success card");
+    covered = static_cast<long long>(stage().tickCount());
+
+    nlohmann::json tips = nlohmann::json::parse(game->dumpState())["level"]["tips"];
+    ASSERT_TRUE(tips.is_array());
+    std::map<int, long long> firstUp, longestUp;
+    for (const nlohmann::json& t : tips) {
+        const int tip = t["tip"].get<int>();
+        const long long appeared = t["appeared"].get<long long>();
+        const long long left = t["left"].is_null() ? covered : std::min(covered, t["left"].get<long long>());
+        if (!firstUp.count(tip)) firstUp[tip] = appeared;
+        longestUp[tip] = std::max(longestUp[tip], left - appeared);
+    }
+    for (int tip = 1; tip <= goals::kTipCount; ++tip) {
+        SCOPED_TRACE("tip " + std::to_string(tip));
+        if (tip == 7) {
+            EXPECT_FALSE(firstUp.count(tip)) << "the jump's last tip closes the bubble without text";
+            continue;
+        }
+        ASSERT_TRUE(firstUp.count(tip)) << "its text never showed";
+        EXPECT_GE(longestUp[tip], goals::kReadTicks);
+    }
+    EXPECT_LE(firstUp[1], controlsBack + 15) << "the greeting comes as the controls come back";
+    EXPECT_EQ(savedScore(), 2);
 }
 
 }  // namespace

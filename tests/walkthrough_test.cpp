@@ -278,7 +278,8 @@ TEST_F(TutorialWalkthrough, JumpTheChasmReachTheRecipientAndDeliver) {
     until([&] { return state("brief") == "ausgeliefert"; }, 60, "the letter to be delivered");
     Clip* screen = find("success");
     ASSERT_NE(screen, nullptr);
-    until([&] { return screen->isPlaying(); }, 120, "the success screen");
+    // It waits until the pigeon's tips, which lag behind a player this quick, have been read.
+    until([&] { return screen->isPlaying(); }, 2000, "the success screen");
 
     // The progress survives a restart of the game.
     EXPECT_EQ(complaints(), std::vector<std::string>{});

@@ -11,6 +11,7 @@
 #include "level/walls.h"
 #include "objects/goals/control_lock.h"
 #include "objects/goals/shell_link.h"
+#include "objects/goals/tips.h"
 #include "objects/goals/watchers.h"
 #include "runtime/registry.h"
 #include "runtime/stage.h"
@@ -226,16 +227,34 @@ private:
 // ---- level success clip and the one-shot -----------------------------------------------------
 
 // `success__189`: rests on frame 1; played, it opens the shell's success screen on frame 4 and
-// plays on round to frame 1.
+// plays on round to frame 1. The screen covers the pigeon, so it waits on frame 3 until every
+// tip due has been read (a minute at the most, should the bubble never come).
 class LevelSuccess : public Clip {
 public:
+    static constexpr int kWaits = 3, kOpens = 4, kLongestWait = 1800;
+
     void setup() override {
         onFrame(1, [this] { stop(); });
-        onFrame(4, [this] {
+        onFrame(kWaits, [this] {
+            Clip* root = level::levelRoot(*this);
+            if (!root || tipsRead(*root)) return;
+            stop();
+            waited_ = 0;
+            addTickHandler("tipps_abwarten", [this] {
+                Clip* r = level::levelRoot(*this);
+                if (r && !tipsRead(*r) && ++waited_ < kLongestWait) return;
+                removeTickHandler("tipps_abwarten");
+                gotoAndPlay(kOpens);
+            });
+        });
+        onFrame(kOpens, [this] {
             if (Clip* screen = shellChild(*this, "success")) screen->play();
             else stage().log().write(path() + ": no shell success screen to play");
         });
     }
+
+private:
+    int waited_ = 0;
 };
 
 // `new_ausliefern_198`: at its frame 84 it parks the clip that holds it on frame 3.
@@ -271,7 +290,7 @@ void registerDeliveryClasses(ClassRegistry& reg) {
                                        {Need::minFrames(kThanksEnd), Need::label("plop"), Need::label("ausgeliefert"),
                                         Need::label("standby")}});
 
-    reg.add<LevelSuccess>("success__189", {Need::minFrames(4)});
+    reg.add<LevelSuccess>("success__189", {Need::minFrames(LevelSuccess::kOpens)});
     reg.add<DeliveryOneShot>("new_ausliefern_198", {Need::minFrames(84)});
 }
 

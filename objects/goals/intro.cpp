@@ -15,6 +15,9 @@ namespace wm::goals {
 namespace {
 
 constexpr int kLastFrame = 439;
+// The guide pigeon sets off while the messenger is still being flown in, so that its greeting is
+// up as the controls come back (frame 278): its entrance and the first bubble take 152 ticks.
+constexpr int kPigeonSetsOff = 130;
 
 const IntroDiff kIntros[] = {
     // class                  extra frame hiding home_btn  opens the help overlay
@@ -86,11 +89,11 @@ void IntroFlight::setup() {
     steps[191].push_back([](Clip& root) { setCameraDivisor(root, level::kIntroCameraDivisor); });
     steps[256].push_back([](Clip& root) { setCameraDivisor(root, level::kCameraDivisor); });
     steps[278].push_back([this](Clip& root) { arrive(root); });
-    steps[kLastFrame].push_back([this](Clip& root) {
-        stop();
+    steps[kPigeonSetsOff].push_back([](Clip& root) {
         Clip* tip = root.child("tutorial");
         if (Clip* pigeon = tip ? tip->child("taube") : nullptr) pigeon->play();
     });
+    steps[kLastFrame].push_back([this](Clip&) { stop(); });
 
     for (auto& [frame, list] : steps)
         onFrame(frame, [this, list = list] {

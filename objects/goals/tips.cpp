@@ -4,12 +4,16 @@
 // the bubble reaches the level below it, so a finger lifted over it still ends a walk.
 #include "objects/goals/tips.h"
 
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "level/level_api.h"
+#include "objects/goals/shell_link.h"
 #include "runtime/registry.h"
 #include "runtime/stage.h"
+#include "shell/menus.h"
 
 namespace wm::goals {
 
@@ -48,11 +52,17 @@ const TipRow kTips[kTipCount] = {
     {13,   "neueblase",   true,  true},
 };
 
+// The tutorial's tip 7 closes the bubble: the bubble rests on its swap with no text.
+const char* const kQuietChart = "7";
+
 constexpr int kHidesText = 1;      // the first tip waits for the pigeon with no text
 constexpr int kHandAwayTip = 5;    // from here on the hand's `objekthit` is out of sight
 constexpr double kHandAway = 1000;
 
 // `spruchblase_tut_1`, the level root's `tutorial`: thirteen frames, one per tip; each stops.
+// A tip's frame moves the tutorial on at once (the chart, the hand); what the bubble shows keeps
+// pace with the reader: a tip that comes while another is still being thought of or read waits
+// its turn, and a tip that waited is thought of briefly.
 class TipClip : public Clip {
 public:
     void setup() override {
@@ -63,30 +73,111 @@ public:
         for (const TipRow& row : kTips) onFrame(row.tip, [this, row] { show(row); });
     }
 
+    // For the bubble: the tip it opens closes it with no text, or is thought of briefly.
+    bool presentsQuiet() const { return presenting_ && presenting_->quiet; }
+    bool thinksBriefly() const { return presenting_ && (presenting_->waited || presenting_->row.tip == kTipCount); }
+    // The bubble showed or hid the text.
+    void textChanged() { observe(); }
+
+    bool read() const { return due_.empty() && bubbleFree(); }
+    const std::vector<TipShown>& shown() const { return shown_; }
+
 private:
+    struct Due {
+        TipRow row;
+        bool quiet;    // the tutorial's chart stood at "7": the bubble closes without text
+        bool waited;   // it came while another tip was still on its way or being read
+    };
+
     void show(const TipRow& row) {
         stop();
-        set("blaseninfo", row.tip);
+        addTickHandler("tipp_lesen", [this] { pace(); });
+        Clip* root = level::levelRoot(*this);
         // The chart first: the bubble's frame actions read it as soon as it jumps.
-        if (row.setsChart)
-            if (Clip* root = level::levelRoot(*this)) root->set("tutorialchart", std::to_string(row.tip));
-        if (Clip* bubble = child("blase")) {
-            if (row.bubblePlays) bubble->gotoAndPlay(row.bubbleLabel);
-            else bubble->gotoAndStop(row.bubbleLabel);
-        }
-        if (row.tip == kHidesText)
-            if (Clip* text = child("txt_blase")) text->setVisible(false);
+        if (row.setsChart && root) root->set("tutorialchart", std::to_string(row.tip));
         if (row.tip == kHandAwayTip)
             if (Clip* hand = child("hand"))
                 if (Clip* hit = hand->child("objekthit")) hit->setY(hit->y() + kHandAway);
+        Due d{row, fieldIs(root, "tutorialchart", kQuietChart), false};
+        if (row.tip == kHidesText) {
+            // The greeting starts the tips afresh.
+            due_.clear();
+            present(d);
+        } else if (due_.empty() && bubbleFree()) {
+            present(d);
+        } else {
+            d.waited = true;
+            due_.push_back(d);
+        }
     }
+
+    void present(const Due& d) {
+        presenting_ = d;
+        readTicks_ = 0;
+        set("blaseninfo", d.row.tip);
+        if (Clip* bubble = child("blase")) {
+            if (d.row.bubblePlays) bubble->gotoAndPlay(d.row.bubbleLabel);
+            else bubble->gotoAndStop(d.row.bubbleLabel);
+        }
+        if (d.row.tip == kHidesText)
+            if (Clip* text = child("txt_blase")) text->setVisible(false);
+        observe();
+    }
+
+    // The bubble is done with the tip it opened: its text has been up long enough, or it
+    // closed without one.
+    bool bubbleFree() const {
+        if (!presenting_) return true;
+        if (readTicks_ >= kReadTicks) return true;
+        const Clip* bubble = child("blase");
+        return presenting_->quiet && bubble && !bubble->isPlaying() && !textUp();
+    }
+
+    bool textUp() const {
+        const Clip* text = child("txt_blase");
+        return text && text->visible();
+    }
+
+    // The tip whose text the player can read now: up in the bubble and not under the help
+    // (0: none).
+    int onScreen() {
+        const Clip* text = child("txt_blase");
+        if (!textUp() || !visible()) return 0;
+        Clip* help = shellChild(*this, "tutorial");
+        if (help && shell::helpOpen(*help)) return 0;
+        return text->currentFrame();
+    }
+
+    void observe() {
+        const int up = onScreen();
+        if (up == up_) return;
+        const std::uint64_t now = stage().tickCount();
+        if (up_ && !shown_.empty()) shown_.back().left = now;
+        if (up) shown_.push_back({up, now, 0});
+        up_ = up;
+    }
+
+    void pace() {
+        observe();
+        // Only the tip the bubble opened counts: the one before stays up a moment as it goes.
+        if (up_ && presenting_ && up_ == presenting_->row.tip) ++readTicks_;
+        if (!due_.empty() && bubbleFree()) {
+            Due next = due_.front();
+            due_.pop_front();
+            present(next);
+        }
+    }
+
+    std::deque<Due> due_;
+    std::optional<Due> presenting_;
+    int readTicks_ = 0;
+    int up_ = 0;
+    std::vector<TipShown> shown_;
 };
 
 // ---- the bubble --------------------------------------------------------------------------------
 
 constexpr int kHidesOldText = 3, kSwapsText = 93, kSwapsTextAgain = 96, kShowsText = 143, kOpen = 144;
-// The tutorial's tip 7 closes the bubble: the bubble rests on its swap with no text.
-const char* const kQuietChart = "7";
 
 // `spruchblase_ani_2` (tutorial) and `spruchblase_ani_3` (map5): one design.
 class TipBubble : public Clip {
@@ -105,22 +196,38 @@ public:
                                     ", after frame " + std::to_string(b.last));
         onFrame(kHidesOldText, [this] {
             if (Clip* t = text()) t->setVisible(false);
+            if (TipClip* tips = tipClip()) tips->textChanged();
         });
+        // A tip that waited its turn leaves the thinking and the waiting dots out: once the old
+        // bubble is gone the new one comes on the way to the swap, and once it is open its text.
+        if (int think = labelFrame(kThinks); think > kHidesOldText && think < labelFrame("keineblase"))
+            onFrame(think, [this] {
+                if (TipClip* tips = tipClip(); tips && tips->thinksBriefly()) gotoAndPlay("keineblase");
+            });
+        if (int dots = labelFrame(kDots); dots > kSwapsTextAgain && dots < kShowsText)
+            onFrame(dots, [this] {
+                if (TipClip* tips = tipClip(); tips && tips->thinksBriefly()) gotoAndPlay(kShowsText);
+            });
         onFrame(kSwapsText, [this] {
             swapText();
-            if (fieldIs(level::levelRoot(*this), "tutorialchart", kQuietChart)) stop();
+            TipClip* tips = tipClip();
+            if (tips ? tips->presentsQuiet() : fieldIs(level::levelRoot(*this), "tutorialchart", kQuietChart)) stop();
         });
         onFrame(kSwapsTextAgain, [this] { swapText(); });
         onFrame(kShowsText, [this] {
             if (Clip* t = text()) t->setVisible(true);
             if (Clip* tips = parent())
                 if (Clip* hand = tips->child("hand")) hand->play();
+            if (TipClip* tips = tipClip()) tips->textChanged();
         });
         onFrame(kOpen, [this] { stop(); });
     }
 
 private:
+    static constexpr const char* kThinks = "denken", *kDots = "punkte";
+
     Clip* text() const { return parent() ? parent()->child("txt_blase") : nullptr; }
+    TipClip* tipClip() const { return dynamic_cast<TipClip*>(parent()); }
 
     void swapText() {
         Clip* tips = parent();
@@ -206,7 +313,19 @@ private:
     HandForm form_;
 };
 
+const TipClip* tipClipOf(const Clip& levelRoot) { return dynamic_cast<const TipClip*>(levelRoot.child("tutorial")); }
+
 }  // namespace
+
+std::vector<TipShown> tipsShown(const Clip& levelRoot) {
+    const TipClip* tips = tipClipOf(levelRoot);
+    return tips ? tips->shown() : std::vector<TipShown>{};
+}
+
+bool tipsRead(const Clip& levelRoot) {
+    const TipClip* tips = tipClipOf(levelRoot);
+    return !tips || tips->read();
+}
 
 void registerTipClasses(ClassRegistry& reg) {
     std::vector<Need> tipNeeds = {Need::minFrames(kTipCount), Need::child("hand", kHandAwayTip)};
