@@ -419,6 +419,36 @@ TEST_F(ShippedTips, AtFullSpeedEveryTipIsUpThreeSecondsAndTheGoodbyeBeforeTheCar
     EXPECT_EQ(savedScore(), 2);
 }
 
+// The tip about carrying names what was picked up: the wood, fetched from before the chasm once
+// the apple's tips have come, is called the wood, not the apple.
+TEST_F(ShippedTips, TheCarryingTipNamesWhatTheHandsHold) {
+    using namespace wm::testing::tutorial_layout;
+    using wm::testing::kLeft;
+    enterLevel("tutorial");
+    ASSERT_FALSE(HasFatalFailure());
+    Clip& tips = at("tutorial");
+    Clip& text = *tips.child("txt_blase");
+    jumpTheChasm();
+    ASSERT_FALSE(HasFatalFailure());
+    walkUntil(kRight, [&] { return tips.currentFrame() == 10; }, 300, "tip 10");
+    walkUntil(kLeft, [&] { return shadow().x() - kShadowHalf <= kChasmRight + 50; }, 400, "the chasm's far lip");
+    jump(10);
+    tick(10);
+    ASSERT_EQ(state("charazustand"), "anland") << "came down at " << shadow().x();
+    pickUp("holz");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(tips.currentFrame(), 11);
+    until([&] { return text.visible() && text.currentFrame() == 11; }, 1500, "the carrying tip's text");
+    std::vector<std::string> shown;
+    for (const ClipPtr& wording : text.children())
+        if (wording->visible())
+            for (const Art& a : wording->symbol()->art)
+                if (a.kind == ArtKind::Text) shown.push_back(a.text);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("wood"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find("apple"), std::string::npos) << shown[0];
+}
+
 }  // namespace
 
 // Pictures of the tips, the telescope and the barrier for a look, written only when asked for.

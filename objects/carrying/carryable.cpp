@@ -333,7 +333,11 @@ void Carryable::release() {
     if (!r) return;
     if (f == kLying) r->set("charatraegt", "apfel");
     if (fieldIs(r, "tutorialchart", "10"))
-        if (Clip* tip = r->child("tutorial")) tip->gotoAndStop(11);
+        if (Clip* tip = r->child("tutorial")) {
+            // The tip about carrying names what is carried.
+            tip->set("getragenesobjekt", str("getragenesobjekt"));
+            tip->gotoAndStop(11);
+        }
 }
 
 void Carryable::slideOff() {

@@ -73,6 +73,11 @@ public:
         for (const TipRow& row : kTips) onFrame(row.tip, [this, row] { show(row); });
     }
 
+    // For the bubble: what the tip it opens is about (a wording of its text may be named so).
+    const std::string& presentsAbout() const {
+        static const std::string none;
+        return presenting_ ? presenting_->about : none;
+    }
     // For the bubble: the tip it opens closes it with no text, or is thought of briefly.
     bool presentsQuiet() const { return presenting_ && presenting_->quiet; }
     bool thinksBriefly() const { return presenting_ && (presenting_->waited || presenting_->row.tip == kTipCount); }
@@ -87,6 +92,7 @@ private:
         TipRow row;
         bool quiet;    // the tutorial's chart stood at "7": the bubble closes without text
         bool waited;   // it came while another tip was still on its way or being read
+        std::string about;   // what the hands took up when it came (`getragenesobjekt`)
     };
 
     void show(const TipRow& row) {
@@ -98,7 +104,7 @@ private:
         if (row.tip == kHandAwayTip)
             if (Clip* hand = child("hand"))
                 if (Clip* hit = hand->child("objekthit")) hit->setY(hit->y() + kHandAway);
-        Due d{row, fieldIs(root, "tutorialchart", kQuietChart), false};
+        Due d{row, fieldIs(root, "tutorialchart", kQuietChart), false, has("getragenesobjekt") ? str("getragenesobjekt") : ""};
         if (row.tip == kHidesText) {
             // The greeting starts the tips afresh.
             due_.clear();
@@ -229,10 +235,22 @@ private:
     Clip* text() const { return parent() ? parent()->child("txt_blase") : nullptr; }
     TipClip* tipClip() const { return dynamic_cast<TipClip*>(parent()); }
 
+    // A tip's text may come in several wordings, the text clip's children on its frame, each
+    // named by what it is about (the kind of thing carried): the one the tip is about shows.
     void swapText() {
         Clip* tips = parent();
         Clip* t = text();
-        if (tips && t && tips->has("blaseninfo")) t->gotoAndStop(static_cast<int>(tips->num("blaseninfo")));
+        if (!tips || !t || !tips->has("blaseninfo")) return;
+        t->gotoAndStop(static_cast<int>(tips->num("blaseninfo")));
+        TipClip* tc = tipClip();
+        const std::string about = tc ? tc->presentsAbout() : "";
+        // Nothing by that name: the first wording.
+        const bool named = !about.empty() && t->child(about);
+        bool first = true;
+        for (const ClipPtr& wording : t->children()) {
+            wording->setVisible(named ? wording->name() == about : first);
+            first = false;
+        }
     }
 };
 
