@@ -73,7 +73,8 @@ void roundedRect(cairo_t* cr, double w, double h, double r) {
     cairo_close_path(cr);
 }
 
-void drawText(cairo_t* cr, const Art& art, std::uint32_t color) {
+// A text art's lines as the game lays them out: from the box's top, wrapped at its width.
+PangoLayout* textLayout(cairo_t* cr, const Art& art, PangoWrapMode wrap) {
     // Metrics unhinted, so a line breaks at the same word whatever scale it is rasterised at.
     cairo_font_options_t* opts = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
@@ -85,16 +86,21 @@ void drawText(cairo_t* cr, const Art& art, std::uint32_t color) {
     pango_font_description_set_absolute_size(desc, art.fontSize * PANGO_SCALE);
     pango_layout_set_font_description(layout, desc);
     pango_layout_set_width(layout, static_cast<int>(art.box.w * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_wrap(layout, wrap);
     pango_layout_set_alignment(layout, art.align == "center"  ? PANGO_ALIGN_CENTER
                                        : art.align == "right" ? PANGO_ALIGN_RIGHT
                                                               : PANGO_ALIGN_LEFT);
     pango_layout_set_text(layout, art.text.c_str(), -1);
+    pango_font_description_free(desc);
+    cairo_font_options_destroy(opts);
+    return layout;
+}
+
+void drawText(cairo_t* cr, const Art& art, std::uint32_t color) {
+    PangoLayout* layout = textLayout(cr, art, PANGO_WRAP_WORD_CHAR);
     setSource(cr, color);
     pango_cairo_show_layout(cr, layout);
-    pango_font_description_free(desc);
     g_object_unref(layout);
-    cairo_font_options_destroy(opts);
 }
 
 // Gives each fully transparent pixel beside the picture the colour of its visible neighbours
@@ -125,6 +131,23 @@ void bleedEdges(Image& img) {
 }
 
 }  // namespace
+
+TextExtent measureText(const Art& art, double scale) {
+    TextExtent e;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    PangoLayout* layout = textLayout(cr, art, PANGO_WRAP_WORD);
+    int w = 0, h = 0;
+    pango_layout_get_size(layout, &w, &h);
+    e.width = static_cast<double>(w) / PANGO_SCALE;
+    e.height = static_cast<double>(h) / PANGO_SCALE;
+    e.lines = pango_layout_get_line_count(layout);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return e;
+}
 
 bool parseColor(const std::string& text, std::uint32_t& argb) {
     if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return false;

@@ -90,6 +90,15 @@ public:
     virtual void clear() = 0;
 };
 
+// How much room a text art's lines take (art units) when drawn at `scale`, laid out as the
+// rasteriser lays them out but breaking lines only between words: wider or taller than its box,
+// the text shows cut (the drawing breaks a word that does not fit and clips at the box).
+struct TextExtent {
+    double width = 0, height = 0;
+    int lines = 0;
+};
+TextExtent measureText(const Art& art, double scale);
+
 // Parses "#rrggbb" or "#rrggbbaa" into 0xAARRGGBB; false for anything else.
 bool parseColor(const std::string& text, std::uint32_t& argb);
 
