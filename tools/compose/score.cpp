@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -16,48 +17,43 @@ std::string located(const std::string& source, int line, const std::string& mess
     return source + ":" + std::to_string(line) + ": " + message;
 }
 
-struct VoiceInfo {
-    const char* name;
-    Voice voice;
-    bool pitched;
-    Part defaults;  // name left empty
+// The General MIDI programmes, by number, under the names a track file uses for them.
+constexpr std::string_view kPrograms[128] = {
+    "grand-piano", "bright-piano", "electric-grand", "honky-tonk", "electric-piano", "electric-piano-2",
+    "harpsichord", "clavinet", "celesta", "glockenspiel", "music-box", "vibraphone", "marimba", "xylophone",
+    "tubular-bells", "dulcimer", "drawbar-organ", "percussive-organ", "rock-organ", "church-organ", "reed-organ",
+    "accordion", "harmonica", "tango-accordion", "nylon-guitar", "steel-guitar", "jazz-guitar", "clean-guitar",
+    "muted-guitar", "overdriven-guitar", "distortion-guitar", "guitar-harmonics", "acoustic-bass", "finger-bass",
+    "pick-bass", "fretless-bass", "slap-bass", "slap-bass-2", "synth-bass", "synth-bass-2", "violin", "viola",
+    "cello", "contrabass", "tremolo-strings", "pizzicato-strings", "harp", "timpani", "strings", "slow-strings",
+    "synth-strings", "synth-strings-2", "choir", "voice-oohs", "synth-voice", "orchestra-hit", "trumpet",
+    "trombone", "tuba", "muted-trumpet", "french-horn", "brass", "synth-brass", "synth-brass-2", "soprano-sax",
+    "alto-sax", "tenor-sax", "baritone-sax", "oboe", "english-horn", "bassoon", "clarinet", "piccolo", "flute",
+    "recorder", "pan-flute", "blown-bottle", "shakuhachi", "whistle", "ocarina", "square-lead", "saw-lead",
+    "calliope-lead", "chiff-lead", "charang-lead", "voice-lead", "fifths-lead", "bass-lead", "new-age-pad",
+    "warm-pad", "polysynth-pad", "choir-pad", "bowed-pad", "metallic-pad", "halo-pad", "sweep-pad", "rain",
+    "soundtrack", "crystal", "atmosphere", "brightness", "goblins", "echoes", "sci-fi", "sitar", "banjo",
+    "shamisen", "koto", "kalimba", "bagpipe", "fiddle", "shanai", "tinkle-bell", "agogo", "steel-drums",
+    "woodblock", "taiko", "melodic-tom", "synth-drum", "reverse-cymbal", "fret-noise", "breath-noise", "seashore",
+    "bird-tweet", "telephone", "helicopter", "applause", "gunshot",
 };
 
-Part makeDefaults(Voice v, double gain, double reverb, double bright, double strum, Envelope env) {
-    Part p;
-    p.voice = v;
-    p.gain = gain;
-    p.reverb = reverb;
-    p.bright = bright;
-    p.strum = strum;
-    p.env = env;
-    return p;
-}
+// The General MIDI drum keys 35..81, in order.
+constexpr int kFirstDrum = 35;
+constexpr std::string_view kDrums[] = {
+    "bass-drum", "kick", "side-stick", "snare", "clap", "electric-snare", "low-floor-tom", "closed-hat",
+    "high-floor-tom", "pedal-hat", "low-tom", "open-hat", "low-mid-tom", "high-mid-tom", "crash", "high-tom",
+    "ride", "china", "ride-bell", "tambourine", "splash", "cowbell", "crash-2", "vibraslap", "ride-2",
+    "high-bongo", "low-bongo", "mute-conga", "open-conga", "low-conga", "high-timbale", "low-timbale",
+    "high-agogo", "low-agogo", "cabasa", "maracas", "short-whistle", "long-whistle", "short-guiro",
+    "long-guiro", "claves", "high-wood-block", "low-wood-block", "mute-cuica", "open-cuica", "mute-triangle",
+    "triangle",
+};
 
-const std::vector<VoiceInfo>& voiceTable() {
-    // Defaults give each voice its natural shape; a voice line may override any of them.
-    static const std::vector<VoiceInfo> table = {
-        {"pluck", Voice::Pluck, true, makeDefaults(Voice::Pluck, 0.5, 0.30, 0.5, 0.012, {0.002, 0.0, 1.0, 0.25})},
-        {"pizz", Voice::Pizz, true, makeDefaults(Voice::Pizz, 0.5, 0.30, 0.4, 0.0, {0.002, 0.0, 1.0, 0.08})},
-        {"pad", Voice::Pad, true, makeDefaults(Voice::Pad, 0.3, 0.50, 0.35, 0.0, {0.5, 0.6, 0.8, 1.2})},
-        {"flute", Voice::Flute, true, makeDefaults(Voice::Flute, 0.5, 0.35, 0.5, 0.0, {0.06, 0.15, 0.85, 0.15})},
-        {"bass", Voice::Bass, true, makeDefaults(Voice::Bass, 0.5, 0.05, 0.35, 0.0, {0.005, 0.25, 0.6, 0.08})},
-        {"bell", Voice::Bell, true, makeDefaults(Voice::Bell, 0.4, 0.45, 0.5, 0.0, {0.001, 1.2, 0.0, 0.6})},
-        {"reed", Voice::Reed, true, makeDefaults(Voice::Reed, 0.4, 0.25, 0.5, 0.0, {0.03, 0.1, 0.9, 0.1})},
-        {"kick", Voice::Kick, false, makeDefaults(Voice::Kick, 0.6, 0.05, 0.5, 0.0, {})},
-        {"snare", Voice::Snare, false, makeDefaults(Voice::Snare, 0.4, 0.15, 0.5, 0.0, {})},
-        {"hat", Voice::Hat, false, makeDefaults(Voice::Hat, 0.2, 0.10, 0.5, 0.0, {})},
-        {"shaker", Voice::Shaker, false, makeDefaults(Voice::Shaker, 0.2, 0.10, 0.5, 0.0, {})},
-        {"wood", Voice::Wood, false, makeDefaults(Voice::Wood, 0.3, 0.20, 0.5, 0.0, {})},
-    };
-    return table;
-}
-
-const VoiceInfo& infoOf(Voice v) {
-    for (const auto& info : voiceTable())
-        if (info.voice == v) return info;
-    return voiceTable().front();
-}
+// The kits of the drum bank that General MIDI sets agree on, by programme.
+struct Kit { std::string_view name; int program; };
+constexpr Kit kKits[] = {{"standard", 0}, {"room", 8}, {"power", 16}, {"electronic", 24},
+                         {"jazz", 32},    {"brush", 40}, {"orchestra", 48}};
 
 // Chord qualities as intervals above the root.
 const std::map<std::string, std::vector<int>, std::less<>>& chordTable() {
@@ -211,13 +207,13 @@ private:
             expectCount(w, 2, 2, "swing <0 to 1>");
             song_.swing = number(w[1], "swing", 0, 1);
         } else if (head == "reverb") {
-            expectCount(w, 2, 3, "reverb <mix> [room size]");
-            song_.reverbMix = number(w[1], "reverb mix", 0, 1);
+            expectCount(w, 2, 3, "reverb <level> [room size]");
+            song_.reverbLevel = number(w[1], "reverb level", 0, 1);
             if (w.size() > 2) song_.reverbSize = number(w[2], "room size", 0, 1);
-        } else if (head == "echo") {
-            expectCount(w, 2, 3, "echo <delay in beats> [feedback]");
-            song_.echoBeats = number(w[1], "echo delay", 0.05, 4);
-            if (w.size() > 2) song_.echoFeedback = number(w[2], "echo feedback", 0, 0.9);
+        } else if (head == "chorus") {
+            expectCount(w, 2, 3, "chorus <level> [depth in ms]");
+            song_.chorusLevel = number(w[1], "chorus level", 0, 10);
+            if (w.size() > 2) song_.chorusDepth = number(w[2], "chorus depth", 0, 100);
         } else if (head == "voice") {
             voice(w);
         } else if (head == "section") {
@@ -258,33 +254,29 @@ private:
 
     void voice(const std::vector<std::string>& w) {
         if (w.size() < 3 || w.size() % 2 == 0)
-            fail("expected: voice <part name> <voice type> [setting value]...");
+            fail("expected: voice <part name> <instrument> [setting value]...");
         const std::string& name = w[1];
         if (name.find_first_of(":()|") != std::string::npos) fail("part name '" + name + "' may not contain : ( ) |");
         for (const auto& p : song_.parts)
             if (p.name == name) fail("part '" + name + "' is declared twice");
-        Voice v;
-        if (!voiceFromName(w[2], v)) {
-            std::string known;
-            for (const auto& info : voiceTable()) known += std::string(known.empty() ? "" : ", ") + info.name;
-            fail("unknown voice '" + w[2] + "' (known: " + known + ")");
-        }
-        Part part = infoOf(v).defaults;
+        if (song_.parts.size() == 16) fail("at most 16 parts: each plays on a MIDI channel of its own");
+        Part part;
         part.name = name;
+        if (!instrumentFromName(w[2], part.instrument))
+            fail("unknown instrument '" + w[2] + "' (the names are listed in tools/compose/README.md)");
         for (size_t i = 3; i + 1 < w.size(); i += 2) {
             const std::string& k = w[i];
             const std::string& val = w[i + 1];
             if (k == "gain") part.gain = number(val, "gain", 0, 4);
             else if (k == "pan") part.pan = number(val, "pan", -1, 1);
             else if (k == "reverb") part.reverb = number(val, "reverb send", 0, 1);
-            else if (k == "echo") part.echo = number(val, "echo send", 0, 1);
-            else if (k == "bright") part.bright = number(val, "bright", 0, 1);
+            else if (k == "chorus") part.chorus = number(val, "chorus send", 0, 1);
             else if (k == "strum") part.strum = number(val, "strum", 0, 0.2);
-            else if (k == "attack") part.env.attack = number(val, "attack", 0, 10);
-            else if (k == "decay") part.env.decay = number(val, "decay", 0, 10);
-            else if (k == "sustain") part.env.sustain = number(val, "sustain", 0, 1);
-            else if (k == "release") part.env.release = number(val, "release", 0, 10);
-            else fail("unknown voice setting '" + k + "'");
+            else if (k == "ring") part.ring = number(val, "ring", 0, 4);
+            else if (k == "kit") {
+                if (!part.instrument.drum) fail("only a drum part takes a kit");
+                if (!kitFromName(val, part.kit)) fail("unknown kit '" + val + "'");
+            } else fail("unknown voice setting '" + k + "'");
         }
         song_.parts.push_back(part);
     }
@@ -442,19 +434,19 @@ private:
             velocity = body.back() == '!' ? 1.35 : 0.55;
             body.pop_back();
         }
-        bool pitched = isPitched(song_.parts[part].voice);
+        bool pitched = song_.parts[part].pitched();
         held.notes.clear();
         if (body == "x" || body == "X") {
             if (pitched) fail(s.line, "part '" + song_.parts[part].name + "' plays pitches, not hits ('" + tok + "')");
             if (body == "X") velocity *= 1.35;
             held.notes.push_back(song_.notes.size());
-            song_.notes.push_back(Note{part, start, length, 0, velocity * gain, song_.notes.size()});
+            song_.notes.push_back(Note{part, start, length, 0, velocity * gain});
             return;
         }
         if (!pitched) fail(s.line, "part '" + song_.parts[part].name + "' plays hits: write x, X or ., not '" + tok + "'");
         for (int m : pitches(body, s.line)) {
             held.notes.push_back(song_.notes.size());
-            song_.notes.push_back(Note{part, start, length, m, velocity * gain, song_.notes.size()});
+            song_.notes.push_back(Note{part, start, length, m, velocity * gain});
         }
     }
 
@@ -502,22 +494,42 @@ private:
 ParseError::ParseError(const std::string& source, int line, const std::string& message)
     : std::runtime_error(located(source, line, message)), line_(line), message_(message) {}
 
-bool isPitched(Voice v) {
-    return infoOf(v).pitched;
-}
-
-bool voiceFromName(std::string_view name, Voice& out) {
-    for (const auto& info : voiceTable()) {
-        if (name == info.name) {
-            out = info.voice;
+bool instrumentFromName(std::string_view name, Instrument& out) {
+    for (int i = 0; i < 128; ++i) {
+        if (name == kPrograms[i]) {
+            out = {false, i};
+            return true;
+        }
+    }
+    for (size_t i = 0; i < std::size(kDrums); ++i) {
+        if (name == kDrums[i]) {
+            out = {true, kFirstDrum + static_cast<int>(i)};
             return true;
         }
     }
     return false;
 }
 
-const char* voiceName(Voice v) {
-    return infoOf(v).name;
+std::string_view instrumentName(const Instrument& instrument) {
+    if (!instrument.drum) return instrument.number >= 0 && instrument.number < 128 ? kPrograms[instrument.number] : "";
+    int i = instrument.number - kFirstDrum;
+    return i >= 0 && i < static_cast<int>(std::size(kDrums)) ? kDrums[i] : "";
+}
+
+std::vector<std::string_view> instrumentNames() {
+    std::vector<std::string_view> names(std::begin(kPrograms), std::end(kPrograms));
+    names.insert(names.end(), std::begin(kDrums), std::end(kDrums));
+    return names;
+}
+
+bool kitFromName(std::string_view name, int& program) {
+    for (const auto& kit : kKits) {
+        if (name == kit.name) {
+            program = kit.program;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool parsePitch(std::string_view text, int& midi) {

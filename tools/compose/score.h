@@ -1,7 +1,6 @@
 #pragma once
 // The composer's note data: a track file parsed into instruments and timed notes.
 // The text format is described in tools/compose/README.md.
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,42 +20,43 @@ private:
     std::string message_;
 };
 
-// The sound generators a part can use.
-enum class Voice { Pluck, Pizz, Pad, Flute, Bass, Bell, Reed, Kick, Snare, Hat, Shaker, Wood };
-
-// True for the voices that play a pitch (the others take `x` hits).
-bool isPitched(Voice v);
-// Looks a voice up by its name in the track file ("pluck", "pad", ...); false if unknown.
-bool voiceFromName(std::string_view name, Voice& out);
-const char* voiceName(Voice v);
-
-struct Envelope {
-    double attack = 0.01;   // seconds from silence to full level
-    double decay = 0.1;     // seconds from full level to the sustain level
-    double sustain = 0.8;   // level held while the note is down, 0..1
-    double release = 0.2;   // seconds from note off to silence
+// What a part plays: a General MIDI instrument, or one drum of a kit.
+struct Instrument {
+    bool drum = false;
+    int number = 0;          // GM programme 0..127, or the drum's key 35..81
 };
 
-// One part of the arrangement: a voice with its mix settings.
+// Looks an instrument up by its name in the track file ("flute", "nylon-guitar", "kick", ...).
+bool instrumentFromName(std::string_view name, Instrument& out);
+// The track-file name of an instrument ("" if it has none).
+std::string_view instrumentName(const Instrument& instrument);
+// Every name instrumentFromName knows, programmes first, then drums.
+std::vector<std::string_view> instrumentNames();
+
+// A drum kit by its name ("standard", "brush", ...): the kit's programme in the drum bank.
+bool kitFromName(std::string_view name, int& program);
+
+// One part of the arrangement: an instrument with its mix settings.
 struct Part {
     std::string name;
-    Voice voice = Voice::Pluck;
-    double gain = 0.5;
+    Instrument instrument;
+    int kit = 0;             // drum parts: programme of the kit in the drum bank
+    double gain = 0.5;       // part level, as an amplitude factor
     double pan = 0.0;        // -1 left .. +1 right
-    double reverb = 0.25;    // send to the reverb, 0..1
-    double echo = 0.0;       // send to the echo, 0..1
-    double bright = 0.5;     // tone: 0 dark .. 1 bright (filter cutoff, pluck damping)
+    double reverb = 0.3;     // send to the synthesiser's reverb, 0..1
+    double chorus = 0.0;     // send to its chorus, 0..1
     double strum = 0.0;      // seconds between the notes of a chord, low to high
-    Envelope env;
+    double ring = 0.0;       // seconds each note sounds past its written end, as a plucked string rings
+
+    bool pitched() const { return !instrument.drum; }
 };
 
 struct Note {
     int part = 0;            // index into Song::parts
     double start = 0;        // beats (quarter notes) from the start of the song
     double length = 0;       // beats
-    int midi = 60;           // sounding pitch (key applied); unused for unpitched voices
-    double velocity = 1.0;
-    std::uint64_t seed = 0;  // varies the noise of this note; the parser numbers notes in order
+    int midi = 60;           // sounding pitch (key applied); unused for drum parts
+    double velocity = 1.0;   // 1 plain, more for accents, less when soft
 };
 
 struct Song {
@@ -68,10 +68,10 @@ struct Song {
     bool loop = true;
     double tail = 3.0;       // seconds of ring-out after the last bar when not looping
     double swing = 0.0;      // 0 straight .. 1 hard shuffle of off-beat eighths
-    double reverbMix = 0.3;
-    double reverbSize = 0.7; // 0..1
-    double echoBeats = 0.75;
-    double echoFeedback = 0.35;
+    double reverbLevel = 0.6; // the synthesiser's reverb: output level and room size, 0..1
+    double reverbSize = 0.5;
+    double chorusLevel = 1.0; // the chorus's output level, 0..10, and its depth in ms
+    double chorusDepth = 8.0;
     std::vector<Part> parts;
     std::vector<Note> notes;
     int bars = 0;            // bars in play order

@@ -1,10 +1,8 @@
 #pragma once
-// The composer's synthesiser: renders a parsed Song to 44.1 kHz stereo.
-#include <cstdint>
+// Rendered audio: stereo buffers, the measurements the render script checks, and 16-bit WAV files.
+#include <cstddef>
 #include <string>
 #include <vector>
-
-#include "tools/compose/score.h"
 
 namespace wm::compose {
 
@@ -14,26 +12,6 @@ struct Stereo {
     std::vector<float> left, right;
     size_t frames() const { return left.size(); }
 };
-
-struct RenderOptions {
-    bool master = true;        // normalise to targetRms and limit to ceiling
-    double targetRms = 0.13;   // overall level the tracks are brought to (about -18 dBFS)
-    double ceiling = 0.89;     // peak limit (-1 dBFS), headroom for the MP3 encoder
-    std::uint64_t seed = 0x5eed;
-};
-
-double midiToHz(double midi);
-
-// Number of frames a song renders to: exactly its bars when looping, plus the tail otherwise.
-size_t renderFrames(const Song& song);
-
-// Renders a whole song. A looping song is rendered as one period of an endless loop: every note,
-// echo and reverb tail that rings past the end is folded back onto the start.
-Stereo render(const Song& song, const RenderOptions& options = {});
-
-// One note of a part, dry and mono: held for `seconds`, followed by its release.
-std::vector<float> renderNote(const Part& part, int midi, double seconds, double velocity,
-                              std::uint64_t seed);
 
 // Level and seam measurements, used to check the output without listening.
 struct Stats {
@@ -45,8 +23,24 @@ struct Stats {
     double typicalStep = 0;   // the step that only one in a thousand inside the track exceeds
     double headRms = 0;       // RMS of the first 50 ms
     double tailRms = 0;       // RMS of the last 50 ms
+    double quietest = 0;      // RMS of the quietest 50 ms window (a gap in the music shows here)
+    double quietestAt = 0;    // where that window starts, in seconds
 };
-Stats analyze(const Stereo& audio);
+Stats analyze(const Stereo& audio, int sampleRate = kSampleRate);
+
+// Makes one period of a loop out of a longer render that played the song over and over:
+// `period` frames from `start`, whose first `fade` frames fade from what the render played just
+// after the period (the true continuation of its last frame) into the period's own opening. The
+// loop's last frame therefore leads into its first exactly as the synthesiser played it.
+// `from` must hold at least start + period + fade frames.
+Stereo joinLoop(const Stereo& from, size_t start, size_t period, size_t fade);
+
+// Fades the last `frames` frames to silence.
+void fadeOut(Stereo& audio, size_t frames);
+
+// Brings the track to `targetRms`, unless that would put a peak above `ceiling`, in which case the
+// peak sets the gain. Returns the gain applied.
+double master(Stereo& audio, double targetRms, double ceiling);
 
 // 16-bit PCM WAV. writeWav returns false if the file cannot be written; readWav returns false and
 // sets `error` if the file is not a 16-bit PCM WAV it understands.
