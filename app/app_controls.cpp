@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "objects/goals/delivery.h"
 #include "shell/shell_api.h"
 
 namespace wm {
@@ -73,7 +74,9 @@ void collectUseTargets(Stage& stage, Clip& c, Point from, bool locked, Clip*& be
         }
         if (candidate) {
             if (auto p = KeyControls::pointOn(stage, *candidate)) {
-                double d = std::hypot(p->x - from.x, p->y - from.y);
+                // The hand-over, once offered, is what the player came for: nearer objects do
+                // not take the key from it (each press would pick them up and put them down).
+                double d = goals::isHandOverButton(*candidate) ? -1 : std::hypot(p->x - from.x, p->y - from.y);
                 if (d < bestDistance) best = candidate, bestDistance = d;
             }
         }

@@ -15,12 +15,15 @@ void pose(Clip* figure, const std::string& label) {
     figure->gotoAndStop(label);
 }
 
-// `character_120`: picks the character's pose from the level state on every tick.
+// `character_120`: picks the character's pose from the level state on every tick. No part of
+// the character takes a press, whatever its figures are drawn with: a press on him reaches what
+// lies behind him.
 class Character : public Clip {
 public:
     void setup() override {
         onFrame(1, [this] {
             setInput(false);
+            setChildrenInput(false);
             stop();
             addTickHandler("charazustand", [this] { choosePose(); });
         });

@@ -509,12 +509,17 @@ void Clip::stopDrag() {
 
 void Clip::tween(Prop p, double from, double to, double seconds, Ease e) {
     if (!alive_) return;
-    Name key = Name::serial(++tweenSeq_);
+    const std::uint32_t n = ++tweenSeq_;
+    Name key = Name::serial(n);
     setProp(p, from);
     auto ticks = std::make_shared<int>(0);
     Clip* self = this;
     double fps = stage_->fps();
-    addTickHandler(key, [self, key, p, from, to, seconds, e, ticks, fps] {
+    addTickHandler(key, [self, n, key, p, from, to, seconds, e, ticks, fps] {
+        if (n <= self->tweensCut_) {
+            self->removeTickHandler(key);
+            return;
+        }
         double t = ++*ticks / fps;
         // Ends exactly on `to`: neither the curve's arithmetic nor summed tick times may miss it.
         if (t >= seconds - 1e-9) {

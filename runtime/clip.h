@@ -95,6 +95,8 @@ public:
     double alpha() const { return alpha_; }
     bool visible() const { return visible_; }
     bool takesInput() const { return input_; }
+    // False: nothing below this clip takes pointer input either, whatever its own setting.
+    bool childrenTakeInput() const { return childInput_; }
     void setX(double v) { codeOwned_ = true; write(x_, v); }
     void setY(double v) { codeOwned_ = true; write(y_, v); }
     void setScaleX(double v) { codeOwned_ = true; write(scaleX_, v); }
@@ -104,6 +106,7 @@ public:
     void setPosition(double px, double py) { setX(px); setY(py); }
     void setVisible(bool v) { visible_ = v; }
     void setInput(bool v) { input_ = v; }
+    void setChildrenInput(bool v) { childInput_ = v; }
     double prop(Prop p) const;
     void setProp(Prop p, double v);
     // Width and height of the clip's bounds in its parent's coordinates; setting scales.
@@ -177,6 +180,8 @@ public:
     // Tweens one property from `from` to `to` over `seconds` of tick time. The tween runs in the
     // handler phase, writes the property on every update and dies with this clip.
     void tween(Prop p, double from, double to, double seconds, Ease e);
+    // The tweens running on this clip write nothing more: what code puts in their place stays.
+    void stopTweens() { tweensCut_ = tweenSeq_; }
 
     // ---- fields: the named state other objects read and write ----
     bool has(Name field) const { return findField(field) != nullptr; }
@@ -258,7 +263,7 @@ private:
 
     // Transform.
     double x_ = 0, y_ = 0, scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;
-    bool visible_ = true, input_ = true;
+    bool visible_ = true, input_ = true, childInput_ = true;
     bool codeOwned_ = false;
     mutable bool localKept_ = false, stageKept_ = false;
     mutable Matrix local_, stageM_;
@@ -291,6 +296,7 @@ private:
     };
     std::vector<PointerHandler> pointerHandlers_;
     std::uint32_t tweenSeq_ = 0;
+    std::uint32_t tweensCut_ = 0;   // the tweens numbered up to this one were stopped
 
     // The fields' names' numbers, sorted, and their values in the same order: a lookup
     // searches the packed numbers only. A value stays where it is until its field is unset,

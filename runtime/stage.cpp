@@ -231,8 +231,9 @@ namespace {
 Clip* hitIn(Clip& c, double x, double y) {
     if (!c.visible()) return nullptr;
     const auto& kids = c.children();
-    for (std::size_t i = kids.size(); i-- > 0;)
-        if (Clip* h = hitIn(*kids[i], x, y)) return h;
+    if (c.childrenTakeInput())
+        for (std::size_t i = kids.size(); i-- > 0;)
+            if (Clip* h = hitIn(*kids[i], x, y)) return h;
     if (c.takesInput() && c.hitsOwnArt(x, y)) return &c;
     return nullptr;
 }

@@ -377,9 +377,9 @@ protected:
     }
 
     // From just past the ice bridge: the pickaxe, the first pass, the first cleft, the second
-    // pass, the second cleft; then the pickaxe is put down (the hand-over wants empty hands) and
-    // the way goes on to the recipient.
-    void map4BeyondTheBridge() {
+    // pass, the second cleft; then the pickaxe is put down (unless `keepTheTool`: a player may
+    // well walk on with it) and the way goes on to the recipient.
+    void map4BeyondTheBridge(bool keepTheTool = false) {
         using namespace map4_layout;
         pickUp("hacke");
         if (HasFatalFailure()) return;
@@ -402,7 +402,7 @@ protected:
             crossOnTheTrunk(kLaneY, stretch.cleftRight + 100);
             if (HasFatalFailure()) return;
         }
-        putDown("hacke");
+        if (!keepTheTool) putDown("hacke");
         if (HasFatalFailure()) return;
         walkUntil(kRight, [&] { return x() >= kRecipientX - 150 || fell(); }, 2000, "the recipient");
         ASSERT_FALSE(fell()) << "fell at (" << x() << ", " << y() << ")";

@@ -53,6 +53,12 @@ const KindDiff kKinds[] = {
     {"holzstueck_72", "holz", 2, true},
 };
 
+// The character holds something, or a tap has just claimed something for the hands.
+bool handsFull(const Clip& root) {
+    const std::string& held = root.str("charatraegt");
+    return (!held.empty() && held != "nichts") || fieldIs(&root, "charazustand", "tragen");
+}
+
 bool facesRight(const std::string& way) { return way == "rechts" || way == "obenrechts" || way == "untenrechts"; }
 bool facesLeft(const std::string& way) { return way == "links" || way == "obenlinks" || way == "untenlinks"; }
 
@@ -68,6 +74,11 @@ void Carryable::addTick(const char* key, void (Carryable::*fn)()) {
 }
 
 void Carryable::tweenTo(Clip& c, Prop p, double to) { c.tween(p, c.prop(p), to, kTweenSeconds, Ease::QuadOut); }
+
+void Carryable::stopMoves() {
+    if (Clip* w = wrapper()) w->stopTweens();
+    if (Clip* p = picture()) p->stopTweens();
+}
 
 void Carryable::setup() {
     onFrame(kStart, [this] { start(); });
@@ -128,6 +139,39 @@ void Carryable::lie() {
         ev.consume();
         if (Carryable* c = me()) c->slideOff();
     });
+    // The hand badge over the object is what the tips point at, so a tap on it takes the object
+    // as a tap on the object does, whenever the object itself would answer.
+    Clip* badge = child("interaktion");
+    if (!badge) return;
+    auto offered = [me]() -> Carryable* {
+        Carryable* c = me();
+        return c && c->badgeTakesTaps() ? c : nullptr;
+    };
+    badge->addPointerHandler(PointerType::Press, "objektdruck", [offered](PointerEvent& ev) {
+        if (offered()) ev.consume();
+    });
+    badge->addPointerHandler(PointerType::Release, "kleinesobjekt_tragen", [offered](PointerEvent& ev) {
+        if (Carryable* c = offered()) {
+            ev.consume();
+            c->release();
+        }
+    });
+    badge->addPointerHandler(PointerType::RollOut, "objektrollout", [offered](PointerEvent& ev) {
+        if (offered()) ev.consume();
+    });
+    badge->addPointerHandler(PointerType::PointerLeave, "objektweg_liegend", [offered](PointerEvent& ev) {
+        if (Carryable* c = offered()) {
+            ev.consume();
+            c->slideOff();
+        }
+    });
+}
+
+bool Carryable::badgeTakesTaps() const {
+    const Clip* badge = child("interaktion");
+    const Clip* touch = touchArea();
+    return currentFrame() == kLying && visible() && badge && badge->currentLabel() == "erscheint" && touch &&
+           touch->visible() && touch->takesInput();
 }
 
 void Carryable::pickUp() {
@@ -188,6 +232,8 @@ void Carryable::putDown() {
     set("objektzustand", "wirdnichtgetragen");
     stage().log().write("charakter trägt nichts");
     if (Clip* p = picture()) p->setVisible(true);
+    // A pick-up cut short would otherwise carry the object on to the hands after this.
+    stopMoves();
     removeTickHandler("objekttragen");
     if (Clip* touch = touchArea()) touch->removePointerHandler(PointerType::PointerLeave, "objektweg_getragen");
     Clip* chara = r->clipRef("chara");
@@ -243,6 +289,9 @@ void Carryable::showAgain() {
 }
 
 void Carryable::retire() {
+    // What retires it (the mouth that ate it) moves it out of play; a pick-up or put-down still
+    // running must not bring it back.
+    stopMoves();
     for (const char* key : {"standbyprufung_objekt", "interaktionhittest", "objekttragen", "objekt_klick_prioritat"})
         removeTickHandler(key);
     if (Clip* touch = touchArea()) {
@@ -251,6 +300,12 @@ void Carryable::retire() {
         touch->removePointerHandler(PointerType::RollOut, "objektrollout");
         touch->removePointerHandler(PointerType::PointerLeave, "objektweg_liegend");
         touch->removePointerHandler(PointerType::PointerLeave, "objektweg_getragen");
+    }
+    if (Clip* badge = child("interaktion")) {
+        badge->removePointerHandler(PointerType::Press, "objektdruck");
+        badge->removePointerHandler(PointerType::Release, "kleinesobjekt_tragen");
+        badge->removePointerHandler(PointerType::RollOut, "objektrollout");
+        badge->removePointerHandler(PointerType::PointerLeave, "objektweg_liegend");
     }
     gotoAndStop("standbyfertig");
 }
@@ -329,6 +384,9 @@ void Carryable::release() {
     int f = currentFrame();
     if (f != kLying && f != kCarried) return;
     Clip* r = root();
+    // One thing in the hands: a second tap that comes before the first pick-up has begun (two
+    // fingers, or taps queued behind a slow frame) finds them already taken.
+    if (f == kLying && r && handsFull(*r)) return;
     play();
     if (!r) return;
     if (f == kLying) r->set("charatraegt", "apfel");

@@ -63,6 +63,10 @@ private:
 
     void addTick(const char* key, void (Carryable::*fn)());
     void tweenTo(Clip& c, Prop p, double to);
+    // Ends the moves of the wrapper and the picture still running.
+    void stopMoves();
+    // The hand badge answers a tap while the object itself would: lying, in reach, the hands free.
+    bool badgeTakesTaps() const;
 
     CarryDiff diff_;
 };

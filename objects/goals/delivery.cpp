@@ -47,6 +47,21 @@ Clip* standingFigure(const Clip& root) {
     return figur ? figur->child("stand") : nullptr;
 }
 
+// The letter is handed over with free hands: what the hands hold is put down where the
+// character stands, and the plain figure, which holds the hand-over, shows at once. Without
+// this a tap on the button while carrying (the button stays when something is picked up in
+// the zone) would lock the controls for a hand-over the carrying figure cannot play.
+void emptyHands(Clip& root) {
+    if (fieldIs(&root, "charatraegt", "nichts") && !fieldIs(&root, "charazustand", "tragen")) return;
+    if (Clip* world = level::levelWorld(root))
+        for (const ClipPtr& wrapper : world->children())
+            if (Clip* held = wrapper->child("objekt"); held && fieldIs(held, "objektzustand", "wirdgetragen"))
+                held->gotoAndPlay("ablegen");
+    root.set("charazustand", "anland");
+    root.set("charatraegt", "nichts");
+    if (Clip* chara = root.clipRef("chara")) chara->gotoAndStop("anland");
+}
+
 // ---- delivery zone -------------------------------------------------------------------------
 
 // `briefkasten_interaktion_96`: shows the hand-over button while the shadow stands in it with
@@ -74,6 +89,7 @@ protected:
     void onTap(Clip& root, PointerEvent& ev) override {
         ev.consume();
         lockControls(root);
+        emptyHands(root);
         // The delivery clip lives on the figure's "ausliefern" frame and starts playing there.
         if (Clip* stand = standingFigure(root)) stand->gotoAndStop("ausliefern");
         else stage().log().write(path() + ": no standing figure chara/figur/stand to deliver with");
@@ -268,6 +284,8 @@ public:
 };
 
 }  // namespace
+
+bool isHandOverButton(const Clip& c) { return dynamic_cast<const DeliveryZone*>(c.parent()) != nullptr; }
 
 void registerDeliveryClasses(ClassRegistry& reg) {
     std::vector<Need> zone = InteractionZone::needs();
