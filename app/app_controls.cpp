@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "objects/goals/delivery.h"
+#include "objects/goals/obstacles.h"
 #include "shell/shell_api.h"
 
 namespace wm {
@@ -125,6 +126,8 @@ bool KeyControls::hold(const std::string& source, std::optional<Control> c, bool
     if (!held_.count(source)) {
         if (*c == Control::Menu) menuPending_ = true;
         if (*c == Control::Use || *c == Control::Jump) focusTap_ = useTap_ = true;
+        if (*c == Control::Use) useTapped_ = true;
+        if (*c == Control::Jump) jumpTapped_ = true;
         if (*c == Control::Left) moves_.push_back({-1, 0});
         if (*c == Control::Right) moves_.push_back({1, 0});
         if (*c == Control::Up) moves_.push_back({0, -1});
@@ -138,6 +141,10 @@ bool KeyControls::held(Control c) const {
     for (const auto& [source, control] : held_)
         if (control == c) return true;
     return false;
+}
+
+bool KeyControls::wants(Control c) const {
+    return held(c) || (c == Control::Use && useTapped_) || (c == Control::Jump && jumpTapped_);
 }
 
 namespace {
@@ -465,13 +472,14 @@ void KeyControls::apply(Stage& stage, Clip* level, Clip* shell) {
     // Nobody at the keys or the pad: nothing to do, and no need to search the screen for its
     // buttons (that hit-tests the whole tree) on every tick.
     if (held_.empty() && stickX_ == 0 && stickY_ == 0 && moves_.empty() && !focusTap_ && !useTap_ && !menuPending_ &&
-        finger_ == Finger::None && dragStep_ < 0 && resting_ == 0 &&
-        !focused()) {
+        !useTapped_ && !jumpTapped_ && awaitedBlow_.expired() && finger_ == Finger::None && dragStep_ < 0 &&
+        resting_ == 0 && !focused()) {
         showRing(stage, nullptr);
         return;
     }
     if (focusMode(stage, level, shell) && !menuPending_) {
-        useTap_ = false;
+        useTap_ = useTapped_ = jumpTapped_ = false;
+        awaitedBlow_.reset();
         lift(stage);
         applyFocus(stage, level, *shell);
         return;
@@ -485,9 +493,14 @@ void KeyControls::apply(Stage& stage, Clip* level, Clip* shell) {
         lift(stage);
         tapMenu(stage, level, shell);
     }
-    // A mouse or a finger holding the pointer has it; the keys wait their turn.
-    if (finger_ == Finger::None && stage.pointerIsDown()) return;
+    // A mouse or a finger holding the pointer has it; the keys wait their turn (a press let go
+    // meanwhile is gone with it).
+    if (finger_ == Finger::None && stage.pointerIsDown()) {
+        useTapped_ = jumpTapped_ = false;
+        return;
+    }
     if (!level) {
+        useTapped_ = jumpTapped_ = false;
         lift(stage);
         return;
     }
@@ -514,7 +527,7 @@ void KeyControls::apply(Stage& stage, Clip* level, Clip* shell) {
         case Finger::Stick:
             // One finger: it leaves the stick for the spring or a button, and lifts when the
             // knob was taken from it (a lock stops the drag) so that it can press anew.
-            if (held(Control::Jump) || held(Control::Use) || !zone || !knob || stage.dragged() != knob) {
+            if (wants(Control::Jump) || wants(Control::Use) || !zone || !knob || stage.dragged() != knob) {
                 lift(stage);
             } else if (dx != fingerDx_ || dy != fingerDy_) {
                 if (auto p = zonePoint()) {
@@ -532,7 +545,21 @@ void KeyControls::apply(Stage& stage, Clip* level, Clip* shell) {
         return;
     }
 
-    if (!held(Control::Use) && !held(Control::Jump)) useTap_ = false;
+    // A use press kept through a blow presses the next one as soon as it is offered; if the
+    // obstacle offers none (split, or felled), the press has had its answer.
+    if (ClipPtr o = awaitedBlow_.lock()) {
+        if (o->alive() && goals::blowUnderWay(*o)) return;
+        awaitedBlow_.reset();
+        Clip* t = useTarget(stage, *level);
+        if (auto p = t && o->contains(t) ? pointOn(stage, *t) : std::nullopt) {
+            useTapped_ = false;
+            press(stage, *p, Finger::Use);
+            target_ = t->ref();
+            return;
+        }
+    }
+
+    if (!wants(Control::Use) && !wants(Control::Jump)) useTap_ = false;
     const bool fresh = useTap_;
     // Nothing to press while the level holds the controls for a sequence of its own: the use
     // key or Space, pressed, taps where no button is, as a player taps the screen to go on (the
@@ -545,19 +572,25 @@ void KeyControls::apply(Stage& stage, Clip* level, Clip* shell) {
             stage.pointerUp(p->x, p->y);
         }
     };
-    if (held(Control::Use)) {
+    if (wants(Control::Use)) {
+        useTapped_ = false;
         if (Clip* t = useTarget(stage, *level)) {
             useTap_ = false;
             if (auto p = pointOn(stage, *t)) {
                 press(stage, *p, Finger::Use);
                 target_ = t->ref();
             }
+        } else if (Clip* o = fresh ? goals::obstacleMidBlow(*level) : nullptr) {
+            // Mid-blow the strike button is away; the press waits for it to come back.
+            useTap_ = false;
+            awaitedBlow_ = o->ref();
         } else {
             tapTheScreen();
         }
         return;
     }
-    if (held(Control::Jump)) {
+    if (wants(Control::Jump)) {
+        jumpTapped_ = false;
         Clip* spring = level->child("steuerungoben");
         auto p = spring ? pointOn(stage, *spring) : std::nullopt;
         if (p) {

@@ -6,7 +6,9 @@
 // zone, Space holds the spring, the use key holds the showing interaction button (or the carried
 // object's touch area; while the level plays a locked sequence, it and Space tap the screen),
 // Escape taps the in-level menu's button. Whatever hides or locks those
-// controls for a finger hides and locks them for the keys too. Applied between ticks.
+// controls for a finger hides and locks them for the keys too. Applied between ticks; a key
+// pressed and let go again before a tick still presses once, and a use press made while the
+// pickaxe swings waits for the next strike.
 #include <map>
 #include <memory>
 #include <vector>
@@ -74,6 +76,8 @@ private:
 
     bool hold(const std::string& source, std::optional<Control> c, bool down);
     bool held(Control c) const;
+    // Held, or pressed since it last acted: a key let go again before the tick still counts.
+    bool wants(Control c) const;
     void lift(Stage& stage);
     void press(Stage& stage, Point p, Finger f);
     bool tapMenu(Stage& stage, Clip* level, Clip* shell);
@@ -93,6 +97,10 @@ private:
     std::vector<std::pair<int, int>> moves_;
     bool focusTap_ = false;
     bool useTap_ = false;   // the use key or Space pressed anew, not yet acted on in a level
+    // The use key and Space pressed since they last acted in a level, held or not.
+    bool useTapped_ = false, jumpTapped_ = false;
+    // A use press made while a blow was under way waits for the next blow of this obstacle.
+    ClipRef awaitedBlow_;
     // A screen that scrolls under a finger (the map) is dragged a step when an arrow finds no
     // button that way: the finger goes down on a plain stretch of it and moves.
     int dragStep_ = -1;          // -1: no drag

@@ -351,6 +351,28 @@ const char* clearedBy(const Clip& c) {
     return nullptr;
 }
 
+bool blowUnderWay(const Clip& obstacle) {
+    if (!dynamic_cast<const BreakableRock*>(&obstacle) && !dynamic_cast<const FellingTree*>(&obstacle)) return false;
+    const Clip* zone = zoneOf(obstacle);
+    const Clip* timer = obstacle.child("dmg_time");
+    // A zone gone inert offers no more strikes: nothing is under way any longer.
+    if (!zone || zone->currentFrame() != 1) return false;
+    return !zone->visible() || (timer && timer->isPlaying());
+}
+
+Clip* obstacleMidBlow(Clip& from) {
+    Clip* world = level::levelWorld(from);
+    if (!world) return nullptr;
+    for (const ClipPtr& c : world->children())
+        if (blowUnderWay(*c)) return c.get();
+    return nullptr;
+}
+
+bool isObstacle(const Clip& c) {
+    return dynamic_cast<const BreakableRock*>(&c) || dynamic_cast<const FellingTree*>(&c) ||
+           dynamic_cast<const IceChunk*>(&c);
+}
+
 void registerObstacleClasses(ClassRegistry& reg) {
     reg.add<IceChunk>("brocken_fallen_36", {Need::minFrames(kChunkDown)});
 

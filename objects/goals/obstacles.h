@@ -21,4 +21,13 @@ void registerObstacleClasses(ClassRegistry& reg);
 // (`getragenesobjekt`); null for one cleared, and for a clip of any other class.
 const char* clearedBy(const Clip& c);
 
+// Whether a blow at the rock or tree `obstacle` is still under way: the swing, or the shake that
+// follows it, until the obstacle offers the next strike (or none, once cleared).
+bool blowUnderWay(const Clip& obstacle);
+// The obstacle of the level holding `from` at which a blow is under way, if any.
+Clip* obstacleMidBlow(Clip& from);
+
+// Rocks, trees and the ice chunk: the clips that clear a way.
+bool isObstacle(const Clip& c);
+
 }  // namespace wm::goals
