@@ -269,6 +269,15 @@ void collectClosers(Stage& stage, Clip& c, std::vector<Clip*>& out) {
     for (const ClipPtr& k : c.children()) collectClosers(stage, *k, out);
 }
 
+// The screen under `c` that scrolls under the finger, if one shows.
+Clip* scroller(Clip& c) {
+    if (!c.visible()) return nullptr;
+    if (dynamic_cast<const shell::ScrollsUnderFinger*>(&c)) return &c;
+    for (const ClipPtr& k : c.children())
+        if (Clip* s = scroller(*k)) return s;
+    return nullptr;
+}
+
 Point middle(const Clip& c) {
     Rect b = c.stageBounds();
     return {b.x + b.w / 2, b.y + b.h / 2};
@@ -397,9 +406,8 @@ Clip* KeyControls::neighbour(const std::vector<Clip*>& all, const Clip& from, in
 
 void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
     if (dragStep_ >= 0) {
-        // A drag under way runs on, a step a tick, and ends with the finger lifted.
-        moves_.clear();
-        focusTap_ = false;
+        // A drag under way runs on, a step a tick, and ends with the finger lifted. Presses
+        // meanwhile wait their turn.
         if (++dragStep_ <= kDragSteps) {
             stage.pointerMove(dragFrom_.x + dragBy_.x * dragStep_ / kDragSteps,
                               dragFrom_.y + dragBy_.y * dragStep_ / kDragSteps);
@@ -422,14 +430,18 @@ void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
     }
     if (!now && asked && !all.empty()) {
         now = all.front();
-        moves_.clear();   // the first press only shows where the focus is
-        focusTap_ = false;
+        // The first press only shows where the focus is.
+        if (!moves_.empty()) moves_.erase(moves_.begin());
+        else focusTap_ = false;
     }
     const std::vector<std::pair<int, int>> moves = moves_;
     moves_.clear();
-    for (auto [dx, dy] : moves) {
-        if (!now) break;
-        if (Clip* next = neighbour(all, *now, dx, dy)) {
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const auto [dx, dy] = moves[i];
+        // With no button on the screen at all (a map scrolled on by hand past its open stops)
+        // an arrow can still scroll.
+        if (!now && !all.empty()) break;
+        if (Clip* next = now ? neighbour(all, *now, dx, dy) : nullptr) {
             now = next;
             continue;
         }
@@ -437,9 +449,19 @@ void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
         // Nothing that way: a screen that scrolls under the finger scrolls, the way the arrow
         // points (the finger moves the other way).
         Clip* surface = nullptr;
-        for (Clip* c = now->parent(); c && !surface; c = c->parent())
+        for (Clip* c = now ? now->parent() : nullptr; c && !surface; c = c->parent())
             if (c->hasPointerHandlers(PointerType::Press)) surface = c;
+        if (!surface) surface = scroller(shell);
         if (!surface) continue;
+        if (const auto* s = dynamic_cast<const shell::ScrollsUnderFinger*>(surface)) {
+            if (s->gliding()) {
+                // The press waits for the glide to end rather than vanish in it.
+                moves_.assign(moves.begin() + static_cast<std::ptrdiff_t>(i), moves.end());
+                break;
+            }
+            // Never on to where no stop the player may use can be reached.
+            if (!s->leadsOn(dy)) continue;
+        }
         for (double y = 260; y <= 460 && dragStep_ < 0; y += 50)
             for (double x = 120; x <= 1160 && dragStep_ < 0; x += 80) {
                 Clip* hit = stage.hitTest(x, y);
@@ -457,7 +479,6 @@ void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
             return;
         }
     }
-    moves_.clear();
     focus_ = now ? now->ref() : ClipRef();
     if (focusTap_ && now && !stage.pointerIsDown())
         if (auto p = pointOn(stage, *now)) {

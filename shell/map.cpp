@@ -50,14 +50,16 @@ constexpr int kReturnFrame = 154;
 constexpr int kBackFrame = 155;
 constexpr int kRestAgainFrame = 248;
 
-// The level buttons, bottom of the map to the top, and the level each one opens.
+// The level buttons, bottom of the map to the top, the level each one opens and the snap point
+// that shows it.
 struct LevelButton {
     const char* level;
     const char* button;
+    const char* snap;
 };
 constexpr LevelButton kLevelButtons[] = {
-    {"tutorial", "tutorial_btn"}, {"mountains1", "mountains1_btn"}, {"map3", "map3_btn"},
-    {"map4", "map4_btn"},         {"map5", "map5_btn"},
+    {"tutorial", "tutorial_btn", "map1"}, {"mountains1", "mountains1_btn", "map2"}, {"map3", "map3_btn", "map3"},
+    {"map4", "map4_btn", "map4"},         {"map5", "map5_btn", "map5"},
 };
 
 // A setup-time complaint about content whose labels sit where the code cannot use them; the
@@ -72,7 +74,7 @@ void checkLabelWithin(Clip& c, const char* label, int first, int last) {
 
 // ---- the map clip `map` ----------------------------------------------------------------------
 
-class Landkarte : public Clip {
+class Landkarte : public Clip, public NamedButtons {
 public:
     void setup() override {
         // The flight grows the map about its own origin, so the origin is the middle of the
@@ -86,8 +88,13 @@ public:
             if (Clip* layer = child("maponly"))
                 layer->addPointerHandler(PointerType::Press, "raender", [this](PointerEvent&) { placeBands(); });
             addTickHandler("mapsteuerung", [this] { track(); });
+            addPointerHandler(PointerType::Tap, "wegweiser", [this](PointerEvent& ev) { followPointer(ev); });
         });
     }
+
+    // The pointers at the edges are the map's only buttons of its own; the keys' arrows scroll
+    // the map themselves, so the focus is not offered them.
+    std::vector<std::string> buttonNames() const override { return {}; }
 
     // Pins the layer's x, moves the marker to the pointer and, while the pointer is pressed,
     // says where it is against the bands. Runs every tick, and once more when a drag ends so
@@ -110,6 +117,26 @@ public:
     double restScale() const { return restScale_; }
 
 private:
+    // A tap on the pointer at the top or the bottom edge scrolls the map a step that way, as a
+    // drag would: towards the next level's button.
+    void followPointer(PointerEvent& ev) {
+        Clip* up = child("wegweiser_oben");
+        Clip* down = child("wegweiser_unten");
+        const char* controller = up && up->contains(ev.target)       ? "rasterunten"
+                                 : down && down->contains(ev.target) ? "rasteroben"
+                                                                     : nullptr;
+        Clip* layer = child("maponly");
+        if (!controller || !layer) return;
+        ev.consume();
+        Clip* blocker = child("controlverbot");
+        if (blocker && blocker->currentFrame() != 1) return;
+        Clip* snap = layer->child(controller);
+        Clip* other = layer->child(std::string(controller) == "rasterunten" ? "rasteroben" : "rasterunten");
+        // A glide under way finishes first.
+        if (!snap || snap->isPlaying() || (other && other->isPlaying())) return;
+        snap->play();
+    }
+
     void placeBands() {
         double y = mouseY();
         if (Clip* top = child("obererrand")) top->setY(y - kBand);
@@ -121,8 +148,29 @@ private:
 
 // ---- the scrolling layer `maponly` -----------------------------------------------------------
 
-class KartenEbene : public Clip {
+class KartenEbene : public Clip, public ScrollsUnderFinger {
 public:
+    bool leadsOn(int dy) const override {
+        const Clip* map = parent();
+        const Clip* root = map ? shellRoot(*const_cast<Clip*>(map)) : nullptr;
+        if (!map || !root) return false;
+        // The stops open to the score are the lowest ones; the map rests at one snap point.
+        const int next = nextLevelIndex(score(*root));
+        const int open = next < 0 ? 5 : next + 1;
+        int at = -1;
+        for (int i = 0; i < 5; ++i)
+            if (map->str(kStartmap) == kLevelButtons[i].snap) at = i;
+        if (at < 0) return false;
+        // Up the map (the arrow up) is towards the last stop.
+        return dy < 0 ? at < open - 1 : at > 0;
+    }
+    bool gliding() const override {
+        if (moving_) return true;
+        for (const char* c : {"rasterunten", "rasteroben"})
+            if (const Clip* snap = child(c); snap && snap->isPlaying()) return true;
+        return false;
+    }
+
     void setup() override {
         // Frame 2 waits for the player, so the flight must begin after it.
         checkLabelWithin(*this, "zoomin", kWaitFrame + 1, kBlockFrame);
@@ -235,6 +283,8 @@ private:
     // While the finger is beyond a band the buttons look and act disabled, so a scroll that
     // starts on a button does not open its level.
     void scrollState() {
+        moving_ = y() != lastY_;
+        lastY_ = y();
         Clip* map = parent();
         if (!map) return;
         if (!leftOut_.empty() && atOwnScale()) bringBackWhatWasLeftOut();
@@ -328,6 +378,8 @@ private:
 
     bool beyondBand_ = false;        // this press went beyond a band at some point
     std::vector<ClipRef> leftOut_;   // hidden for the flight, shown again at rest
+    double lastY_ = 0;               // the layer's y at the last tick
+    bool moving_ = false;            // it moved since the tick before
 };
 
 // ---- the snap controllers `rasterunten` and `rasteroben` -------------------------------------

@@ -23,6 +23,18 @@ public:
     virtual std::string closeButton() const { return ""; }
 };
 
+// A screen that scrolls under the finger (the map's layer). The keys drag it a step when an
+// arrow finds no button that way, but only where that leads on to something the player can use,
+// and not while it still glides from the last step.
+class ScrollsUnderFinger {
+public:
+    virtual ~ScrollsUnderFinger() = default;
+    // Whether scrolling the way an arrow points (dy -1 up, 1 down) reaches a place with a button.
+    virtual bool leadsOn(int dy) const = 0;
+    // Still moving from a drag or its glide: a new drag now would be lost in it.
+    virtual bool gliding() const = 0;
+};
+
 // The shell root above a clip: the nearest ancestor (or the clip itself) of the shell's class.
 Clip* shellRoot(Clip& from);
 
