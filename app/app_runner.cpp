@@ -6,7 +6,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "level/level_api.h"
+#include "objects/carrying/carryable.h"
+#include "objects/carrying/feeding.h"
+#include "objects/goals/obstacles.h"
+#include "objects/goals/telescope.h"
 #include "objects/goals/tips.h"
+#include "objects/goals/watchers.h"
 #include "runtime/content.h"
 #include "shell/shell_root.h"
 
@@ -326,6 +332,49 @@ nlohmann::json fieldsJson(const Clip& c) {
     return j;
 }
 
+// What a level object is, for the dump: the things a player deals with in the world.
+const char* objectKind(const Clip& c) {
+    if (dynamic_cast<const carrying::Carryable*>(&c)) return "carryable";
+    if (carrying::feedingWants(c)) return "feeding";
+    if (goals::isObstacle(c)) return "obstacle";
+    if (goals::isTelescope(c)) return "telescope";
+    if (goals::isWatcher(c)) return "watcher";
+    return nullptr;
+}
+
+bool drawn(const Clip& c) {
+    for (const Clip* p = &c; p; p = p->parent())
+        if (!p->visible()) return false;
+    return true;
+}
+
+// Each object's state as a check from outside needs it. A carryable goes by the name of its
+// kind wrapper (the world's `frucht1`), its own being `objekt` in every one of them.
+void collectObjects(const Clip& world, const Clip& c, nlohmann::json& out) {
+    for (const ClipPtr& k : c.children()) {
+        if (const char* kind = objectKind(*k)) {
+            const bool carryable = std::string(kind) == "carryable";
+            const Clip& named = carryable && k->parent() ? *k->parent() : *k;
+            const Point at = k->localToStage({0, 0});
+            const Point inWorld = world.stageToLocal(at);
+            nlohmann::json o = {{"name", named.name()},
+                                {"path", k->path().substr(world.path().size() + 1)},
+                                {"kind", kind},
+                                {"class", k->className()},
+                                {"frame", k->currentFrame()},
+                                {"label", k->currentLabel()},
+                                {"stage", {valueJson(at.x), valueJson(at.y)}},
+                                {"world", {valueJson(inWorld.x), valueJson(inWorld.y)}},
+                                {"visible", drawn(*k)},
+                                {"carried", carryable && level::fieldIs(k.get(), "objektzustand", "wirdgetragen")}};
+            if (k->has("stadium")) o["stadium"] = valueJson(k->num("stadium"));
+            if (carryable) o["objektzustand"] = k->str("objektzustand");
+            out.push_back(o);
+        }
+        collectObjects(world, *k, out);
+    }
+}
+
 }  // namespace
 
 std::string Game::dumpState() const {
@@ -355,6 +404,9 @@ std::string Game::dumpState() const {
             tips.push_back({{"tip", t.tip}, {"appeared", t.appeared},
                             {"left", t.left ? nlohmann::json(t.left) : nlohmann::json(nullptr)}});
         j["level"]["tips"] = tips;
+        nlohmann::json objects = nlohmann::json::array();
+        if (Clip* world = level::levelWorld(*level)) collectObjects(*world, *world, objects);
+        j["level"]["objects"] = objects;
     }
     nlohmann::json store = {{"savedScore", nullptr}};
     if (services_.store) {

@@ -222,6 +222,8 @@ public:
 
 }  // namespace
 
+bool isTelescope(const Clip& c) { return dynamic_cast<const TelescopeZone*>(&c) != nullptr; }
+
 void registerTelescopeClasses(ClassRegistry& reg) {
     for (const TelescopeForm& f : kTelescopes)
         reg.add(f.className, ClassInfo{[&f] { return std::make_shared<TelescopeZone>(f); }, InteractionZone::needs()});

@@ -5,6 +5,7 @@
 // opens the barrier on the path and sends the pigeons that sat on it ahead.
 namespace wm {
 class ClassRegistry;
+class Clip;
 }
 
 namespace wm::goals {
@@ -20,5 +21,8 @@ inline constexpr double kBarrierDrop = 4000;
 // `fernrohr_animation_217` with its appear and disappear animations `fernrohr_animation_da_218`
 // and `verschwindet_fernrohr_ani_219`; the telescope lock `fernrohr_sperre`.
 void registerTelescopeClasses(ClassRegistry& reg);
+
+// Whether `c` is a telescope (its zone, which offers the look).
+bool isTelescope(const Clip& c);
 
 }  // namespace wm::goals

@@ -339,6 +339,8 @@ private:
 
 }  // namespace
 
+bool isWatcher(const Clip& c) { return dynamic_cast<const Watcher*>(&c) != nullptr; }
+
 void registerWatcherClasses(ClassRegistry& reg) {
     reg.add<Watcher>("enemy_98",
                      {Need::minFrames(kLooksRight), Need::child("chara", 1), Need::child("chara", kLooksRight)});
