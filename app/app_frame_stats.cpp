@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#ifdef __unix__
+#include <sys/resource.h>
+#endif
 
 namespace wm {
 
@@ -40,6 +43,28 @@ std::uint64_t peakResidentBytes() {
     return 0;
 }
 
+double processCpuSeconds() {
+#ifdef __unix__
+    rusage u{};
+    if (getrusage(RUSAGE_SELF, &u) != 0) return 0;
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+#else
+    return 0;
+#endif
+}
+
+FrameStats::Cpu FrameStats::lastCpu(long long ticks) const {
+    Cpu c;
+    if (runs_.empty() || runs_.back().tick - runs_.front().tick < ticks) return c;
+    const Ran& end = runs_.back();
+    auto begin = std::find_if(runs_.rbegin(), runs_.rend(), [&](const Ran& r) { return end.tick - r.tick >= ticks; });
+    c.seconds = end.cpu - begin->cpu;
+    c.wall = end.seconds - begin->seconds;
+    c.from = begin->tick;
+    c.to = end.tick;
+    return c;
+}
+
 void FrameStats::presented(double seconds, long long tick, double uploadMs, std::size_t uploadBytes,
                            double presentMs) {
     if (first_ < 0) first_ = seconds - start_;
@@ -65,16 +90,25 @@ std::string FrameStats::summary(long long ticks) const {
                       what, s.median, s.p99, s.max, s.over33, s.over50);
         out += buf;
     };
-    std::snprintf(buf, sizeof buf, "frames %d for %lld ticks\n", frames(), ticks);
+    std::snprintf(buf, sizeof buf, "frames %d drawn, %d unchanged (not drawn), for %lld ticks\n", frames(), unchanged_,
+                  ticks);
     out += buf;
     line("frame work", work_);
-    line("present gaps", gaps_);
+    // Between two frames, each presented or still showing because nothing changed.
+    line("frame gaps", gaps_);
     std::snprintf(buf, sizeof buf, "first frame %.0f ms, first complete frame %.0f ms\n", first_ * 1000,
                   firstComplete_ * 1000);
     out += buf;
     std::snprintf(buf, sizeof buf, "peak memory %.0f MB (textures at most %.0f MB, rasters waiting for the GPU %.0f MB)\n",
                   peakResidentBytes() / 1048576.0, textures_ / 1048576.0, rasters_ / 1048576.0);
     out += buf;
+    // Ten seconds of ticks at the end of the run: what the game costs at rest when the run ends
+    // resting.
+    if (Cpu c = lastCpu(300); c.wall > 0) {
+        std::snprintf(buf, sizeof buf, "cpu %.2f s over the last 300 ticks (%lld to %lld, %.1f s)\n", c.seconds, c.from,
+                      c.to, c.wall);
+        out += buf;
+    }
     std::vector<std::size_t> order(work_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     const std::size_t shown = std::min<std::size_t>(8, order.size());

@@ -19,6 +19,8 @@ struct Spread {
 
 // The process's peak resident memory (VmHWM) in bytes, 0 where the system does not say.
 std::uint64_t peakResidentBytes();
+// The CPU time the whole process (every thread, the GL driver's too) has used, in seconds.
+double processCpuSeconds();
 
 class FrameStats {
 public:
@@ -32,6 +34,13 @@ public:
     // into making `uploadBytes` of textures, `presentMs` into the present itself.
     void presented(double seconds, long long tick = 0, double uploadMs = 0, std::size_t uploadBytes = 0,
                    double presentMs = 0);
+    // ... or, instead, nothing had changed: the window shows this frame already, with no present.
+    void unchanged(double seconds) {
+        ++unchanged_;
+        if (lastPresent_ >= 0) gaps_.push_back((seconds - lastPresent_) * 1000);
+        lastPresent_ = seconds;
+        begun_ = ticked_ = -1;
+    }
     // The first frame that drew every art it had (nothing waiting for its raster).
     void complete(double seconds) {
         if (firstComplete_ < 0) firstComplete_ = seconds - start_;
@@ -41,6 +50,15 @@ public:
         textures_ = std::max(textures_, textureBytes);
         rasters_ = std::max(rasters_, rasterBytes);
     }
+    // After the ticks of a frame ran (presented or not): the process's CPU time by then.
+    void ran(long long tick, double seconds, double cpuSeconds) { runs_.push_back({tick, seconds, cpuSeconds}); }
+    // The CPU seconds the process used over the last `ticks` ticks recorded, and the wall time
+    // they took (both 0 if the run was shorter).
+    struct Cpu {
+        double seconds = 0, wall = 0;
+        long long from = 0, to = 0;
+    };
+    Cpu lastCpu(long long ticks) const;
     int frames() const { return static_cast<int>(work_.size()); }
     // A few lines of figures, and the slowest frames with the ticks they showed; `ticks` is how
     // many game ticks the run took.
@@ -57,6 +75,12 @@ private:
     std::vector<double> uploadPart_, presentPart_;   // ... in texture uploads and in the present
     std::vector<std::size_t> uploadBytes_;
     std::size_t textures_ = 0, rasters_ = 0;
+    struct Ran {
+        long long tick;
+        double seconds, cpu;
+    };
+    std::vector<Ran> runs_;
+    int unchanged_ = 0;
 };
 
 }  // namespace wm

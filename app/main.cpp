@@ -222,11 +222,16 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
         }
         if (o.ticks >= 0 && static_cast<long long>(game.stage().tickCount()) >= o.ticks) break;
         stats.ticked(secondsNow());
+        stats.ran(static_cast<long long>(game.stage().tickCount()), secondsNow(), processCpuSeconds());
         buildDrawList(game.stage().root(), list);
         if (o.showZones) zones.append(game.stage().root(), list);
         // What is hidden now (a screen about to come up) is rasterised ahead while there is room.
         buildHiddenList(game.stage().root(), soon);
-        window.draw(list, &soon);
+        if (!window.draw(list, &soon)) {
+            // Nothing changed: the window still shows this frame, on time.
+            stats.unchanged(secondsNow());
+            continue;
+        }
         const Renderer::Uploads& up = window.renderer().lastFrameUploads();
         stats.presented(secondsNow(), static_cast<long long>(game.stage().tickCount()), up.seconds * 1000, up.bytes,
                         window.lastPresentSeconds() * 1000);

@@ -124,6 +124,7 @@ Renderer::Renderer(SDL_Renderer* sdl, Rasteriser& raster, std::size_t textureBud
 }
 
 Renderer::~Renderer() {
+    if (canvas_) SDL_DestroyTexture(canvas_);
     for (auto& [id, t] : textures_) {
         SDL_DestroyTexture(t.texture);
         raster_.released(id);
@@ -239,13 +240,10 @@ bool Renderer::place(const DrawItem& item, const Matrix& view, const Rect& area,
     return true;
 }
 
-void Renderer::draw(const DrawList& list, const DrawList* soon) {
+bool Renderer::draw(const DrawList& list, const DrawList* soon) {
     ++frame_;
     uploads_ = {};
     raster_.beginFrame();
-    SDL_SetRenderDrawColor(sdl_, (background_ >> 16) & 0xff, (background_ >> 8) & 0xff, background_ & 0xff, 255);
-    SDL_RenderClear(sdl_);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);   // for the plain colours below
 
     View v = view();
     Matrix viewM = v.matrix();
@@ -271,7 +269,7 @@ void Renderer::draw(const DrawList& list, const DrawList* soon) {
     waiting_.clear();
     cover();
     if (uploadBudget_ > 0) standIn();
-    for (const Planned& p : planned_) drawPiece(p);
+    const bool drew = paint();
     if (uploadBudget_ > 0) remember();
     for (const Planned& p : waiting_) {
         // What fits of the pieces stood in for is uploaded now.
@@ -287,6 +285,7 @@ void Renderer::draw(const DrawList& list, const DrawList* soon) {
     flush();
     complete_ = raster_.endFrame() && !deferred_;
     purge();
+    return drew;
 }
 
 namespace {
@@ -512,12 +511,16 @@ void Renderer::drawPiece(const Planned& planned) {
     // Off the output or wholly under opaque pieces: not drawn, nor made a texture.
     if (!shows(planned)) return;
     const Rect outer = m.mapRect(piece.box);
+    if (!outer.intersects(area_)) return;
     // A plain colour is drawn untextured, since SDL's software renderer samples a one-texel
     // texture wrongly on mirrored or rotated quads.
     const bool solid = plainColour(img);
     if (solid && img->pixels.empty()) return;
     Tex* entry = solid ? nullptr : texture(*img);
-    if (!solid && !entry) return;
+    if (!solid && !entry) {
+        missed_ = true;
+        return;
+    }
     SDL_Texture* tex = entry ? entry->texture : nullptr;
     const Rect& b = piece.box;
     double alpha = clamp01(itemAlpha);
@@ -571,7 +574,7 @@ void Renderer::drawPiece(const Planned& planned) {
                 maxY = std::max(maxY, cell.corners[corner].y);
             }
             const Rect area{minX, minY, maxX - minX, maxY - minY};
-            if (!area.intersects(output_) || hidden(area, planned.above)) continue;
+            if (!area.intersects(area_) || hidden(area, planned.above)) continue;
             // A cell far larger than a cell should be (a wild scale in the content) or off
             // the number line would overflow SDL's triangle code: it is not drawn at all.
             if (!drawableCell(minX, minY, maxX, maxY)) continue;
@@ -602,6 +605,172 @@ void Renderer::drawPiece(const Planned& planned) {
             for (int i : {0, 1, 2, 2, 1, 3}) batch_->indices.push_back(base + i);
         }
     }
+}
+
+bool Renderer::Drawn::operator==(const Drawn& o) const {
+    return image == o.image && alpha == o.alpha && box.x == o.box.x && box.y == o.box.y && box.w == o.box.w &&
+           box.h == o.box.h && m.a == o.m.a && m.b == o.m.b && m.c == o.m.c && m.d == o.m.d && m.tx == o.m.tx &&
+           m.ty == o.m.ty;
+}
+
+void Renderer::touchShown() {
+    for (const Planned& p : planned_)
+        if (p.piece.image && !plainColour(p.piece.image) && shows(p))
+            if (auto it = textures_.find(p.piece.image->id); it != textures_.end()) it->second.lastFrame = frame_;
+}
+
+double Renderer::damage() {
+    damaged_.assign(coveredBy_.size(), 0);
+    std::size_t marked = 0;
+    auto mark = [&](const Rect& r) {
+        // A pixel beyond the bounds, for the edge a filtered picture may touch.
+        const int c0 = blockAt(r.x - 1, false, 0, coverCols_), r0 = blockAt(r.y - 1, false, 0, coverRows_);
+        const int c1 = blockAt(r.x + r.w + 1, true, 0, coverCols_), r1 = blockAt(r.y + r.h + 1, true, 0, coverRows_);
+        for (int y = r0; y < r1; ++y)
+            for (int x = c0; x < c1; ++x) {
+                char& d = damaged_[static_cast<std::size_t>(y) * coverCols_ + x];
+                marked += !d;
+                d = 1;
+            }
+    };
+    // What both frames show, in the same order, is left alone; everything else is marked where
+    // it was and where it is. A piece matches the first like one after the last match, so the
+    // matched ones keep their order (two that swapped places are drawn again).
+    struct Key {
+        std::size_t operator()(const Drawn& d) const {
+            std::size_t h = std::hash<std::uint64_t>()(d.image);
+            for (double v : {d.box.x, d.box.y, d.m.a, d.m.b, d.m.c, d.m.d, d.m.tx, d.m.ty, d.alpha})
+                h = h * 0x100000001b3ull ^ std::hash<double>()(v);
+            return h;
+        }
+    };
+    std::unordered_multimap<Drawn, std::size_t, Key> before;
+    before.reserve(drawn_.size());
+    for (std::size_t i = 0; i < drawn_.size(); ++i) before.emplace(drawn_[i], i);
+    std::vector<char> kept(drawn_.size(), 0);
+    std::size_t after = 0;   // old pieces before this are passed
+    for (const Drawn& d : drawing_) {
+        std::size_t best = SIZE_MAX;
+        auto [lo, hi] = before.equal_range(d);
+        for (auto it = lo; it != hi; ++it)
+            if (it->second >= after && it->second < best) best = it->second;
+        if (best == SIZE_MAX) {
+            mark(d.outer);
+            continue;
+        }
+        kept[best] = 1;
+        after = best + 1;
+    }
+    for (std::size_t i = 0; i < drawn_.size(); ++i)
+        if (!kept[i]) mark(drawn_[i].outer);
+    return damaged_.empty() ? 0 : double(marked) / damaged_.size();
+}
+
+void Renderer::paintArea(const Rect& area, bool clip) {
+    area_ = area;
+    SDL_SetRenderDrawColor(sdl_, (background_ >> 16) & 0xff, (background_ >> 8) & 0xff, background_ & 0xff, 255);
+    if (clip) {
+        const SDL_Rect r{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.w),
+                         static_cast<int>(area.h)};
+        SDL_RenderSetClipRect(sdl_, &r);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(sdl_, &r);
+    } else {
+        SDL_RenderClear(sdl_);
+    }
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);   // for the plain colours below
+    batch_->texture = nullptr;
+    for (const Planned& p : planned_) drawPiece(p);
+    flush();
+    if (clip) SDL_RenderSetClipRect(sdl_, nullptr);
+}
+
+bool Renderer::paint() {
+    drawing_.clear();
+    for (const Planned& p : planned_)
+        if (shows(p)) drawing_.push_back({p.piece.image->id, p.piece.box, p.m.mapRect(p.piece.box), p.m, p.alpha});
+    missed_ = false;
+    if (!onlyChanges_) {
+        redrawn_ = 1;
+        paintArea(output_, false);
+        return true;
+    }
+    const bool sameOutput = !invalid_ && drawnOutput_.w == output_.w && drawnOutput_.h == output_.h &&
+                            drawnBackground_ == background_;
+    const double share = sameOutput ? damage() : 1.0;
+    if (share == 0) {
+        redrawn_ = 0;
+        touchShown();
+        return false;
+    }
+    // A canvas the size of the output keeps the frame for the next one to draw only what changed.
+    if (canvas_ && (canvasW_ != int(output_.w) || canvasH_ != int(output_.h))) {
+        SDL_DestroyTexture(canvas_);
+        canvas_ = nullptr;
+    }
+    if (!canvas_ && output_.w > 0 && output_.h > 0) {
+        canvasW_ = int(output_.w);
+        canvasH_ = int(output_.h);
+        canvas_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, canvasW_, canvasH_);
+        if (canvas_) {
+            SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(canvas_, SDL_ScaleModeNearest);
+        }
+        canvasFresh_ = false;
+    }
+    // Past this share, drawing it all straight to the output costs less than a partial redraw
+    // and copying the canvas over.
+    constexpr double kMostPartial = 0.4;
+    if (share > kMostPartial || !canvas_ || SDL_SetRenderTarget(sdl_, canvas_) != 0) {
+        redrawn_ = 1;
+        paintArea(output_, false);
+        canvasFresh_ = false;
+    } else {
+        if (!canvasFresh_) {
+            redrawn_ = 1;
+            paintArea(output_, false);
+        } else {
+            // The marked blocks as rectangles: each row's runs, merged down while they line up.
+            struct Run {
+                int c0, c1, r0, r1;
+            };
+            std::vector<Run> runs;
+            for (int y = 0; y < coverRows_; ++y)
+                for (int x = 0; x < coverCols_;) {
+                    if (!damaged_[static_cast<std::size_t>(y) * coverCols_ + x]) {
+                        ++x;
+                        continue;
+                    }
+                    int end = x + 1;
+                    while (end < coverCols_ && damaged_[static_cast<std::size_t>(y) * coverCols_ + end]) ++end;
+                    auto up = std::find_if(runs.begin(), runs.end(),
+                                           [&](const Run& r) { return r.c0 == x && r.c1 == end && r.r1 == y; });
+                    if (up != runs.end()) up->r1 = y + 1;
+                    else runs.push_back({x, end, y, y + 1});
+                    x = end;
+                }
+            double area = 0;
+            for (const Run& r : runs) {
+                const double x0 = r.c0 * kCoverBlock, y0 = r.r0 * kCoverBlock;
+                const Rect rect{x0, y0, std::min(output_.w, double(r.c1 * kCoverBlock)) - x0,
+                                std::min(output_.h, double(r.r1 * kCoverBlock)) - y0};
+                area += rect.w * rect.h;
+                paintArea(rect, true);
+            }
+            redrawn_ = area / (output_.w * output_.h);
+            area_ = output_;
+        }
+        SDL_SetRenderTarget(sdl_, nullptr);
+        SDL_RenderCopy(sdl_, canvas_, nullptr, nullptr);
+        canvasFresh_ = true;
+    }
+    touchShown();
+    drawn_.swap(drawing_);
+    drawnOutput_ = output_;
+    drawnBackground_ = background_;
+    // A piece that could not be drawn this time is drawn whole next time.
+    invalid_ = missed_;
+    return true;
 }
 
 }  // namespace wm

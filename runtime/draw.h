@@ -64,8 +64,19 @@ public:
     // Colour (0xRRGGBB) of everything no art covers, inside and outside the stage.
     void setBackground(std::uint32_t rgb) { background_ = rgb; }
     // Clears the whole output and draws the list; does not present. Art just off the output
-    // (within half of it) is asked for ahead, as is everything in `soon` if given.
-    void draw(const DrawList& list, const DrawList* soon = nullptr);
+    // (within half of it) is asked for ahead, as is everything in `soon` if given. Returns
+    // whether it drew: only with setRedrawOnlyChanges can a frame be left as it was.
+    bool draw(const DrawList& list, const DrawList* soon = nullptr);
+    // Where the output keeps what was drawn until it is drawn again (a window that presents
+    // only new frames): a frame that would show just what the last one showed is not drawn at
+    // all, and one where little changed redraws only around the change, on a canvas of its own
+    // that is then copied to the output.
+    void setRedrawOnlyChanges(bool on) { onlyChanges_ = on; }
+    // What the output shows is gone (the window was exposed or resized, the GPU lost its
+    // targets): the next frame is drawn whole.
+    void invalidate() { invalid_ = true; }
+    // How much of the output the last draw filled again (0 when it drew nothing, 1 when whole).
+    double lastFrameRedrawn() const { return redrawn_; }
     // The mapping used by the last draw (or for the present output size before any).
     View view() const;
     int outputWidth() const;
@@ -147,6 +158,24 @@ private:
     bool place(const DrawItem& item, const Matrix& view, const Rect& area, Matrix& m, double& scale, Rect& seen) const;
     void flush();
     void purge();
+    // What this frame shows: every piece that reaches the output and is not hidden, in order.
+    struct Drawn {
+        std::uint64_t image = 0;
+        Rect box, outer;
+        Matrix m;
+        double alpha = 1;
+        bool operator==(const Drawn& o) const;
+    };
+    // Draws the planned pieces (all, or only around what changed since the last frame); false
+    // if nothing changed and nothing was drawn.
+    bool paint();
+    // Marks, on the cover blocks, where the last frame and this one differ; returns the share
+    // of the output marked.
+    double damage();
+    // Draws the planned pieces that reach `area` (output pixels), clipped to it when `clip`.
+    void paintArea(const Rect& area, bool clip);
+    // Keeps the textures of every piece that shows, drawn this frame or not.
+    void touchShown();
     // Texture coordinates that draw the image's texels first..end-1 along one side.
     std::pair<float, float> cellTexels(int first, int end, int imageSide, int textureSide) const;
 
@@ -186,6 +215,18 @@ private:
         }
     };
     std::unordered_map<std::pair<const Clip*, const Art*>, std::vector<Shown>, ShownKeyHash> shown_;
+    bool onlyChanges_ = false;
+    bool invalid_ = true;       // the output does not hold the last frame
+    bool missed_ = false;       // a piece that showed could not be drawn (no texture)
+    double redrawn_ = 0;
+    Rect area_;                 // where the pieces being drawn now may land
+    std::vector<Drawn> drawn_, drawing_;   // what the last frame showed, what this one shows
+    Rect drawnOutput_;
+    std::uint32_t drawnBackground_ = 0;
+    std::vector<char> damaged_;           // per cover block
+    SDL_Texture* canvas_ = nullptr;       // the output kept between frames, for partial redraws
+    int canvasW_ = 0, canvasH_ = 0;
+    bool canvasFresh_ = false;            // it holds the last frame
 };
 
 }  // namespace wm

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 
@@ -827,6 +828,83 @@ TEST_F(FrameTest, ImagesBeyondTheBudgetGo) {
     }
 }
 
+// A window that keeps what it showed draws a frame only when something in it changed, and then
+// only around the change; what it shows is what a whole redraw would show.
+TEST_F(FrameTest, OnlyAChangedFrameIsDrawnAndItShowsWhatAWholeFrameWould) {
+    artSym("ground", shape(ArtKind::Rect, {0, 0, 1280, 720}, "#336633"));
+    dir.write("art/ring.svg", kHoleSvg);
+    artSym("ring", svg("art/ring.svg", {0, 0, 100, 100}));
+    artSym("tint", shape(ArtKind::Rect, {0, 0, 120, 80}, "#0000ff80", 10));
+    wm::Symbol& two = sym("two", 2);
+    Art first = shape(ArtKind::Ellipse, {0, 0, 60, 60}, "#ffff00");
+    Art second = shape(ArtKind::Rect, {0, 0, 60, 60}, "#ff00ff", 8);
+    second.from = second.to = 2;
+    two.art = {first, second};
+    start("ground", "ground");
+    wm::Clip& ring = spawn(stage->root(), "ring", "ring", 200, 200);
+    wm::Clip& tint = spawn(stage->root(), "tint", "tint", 230, 230);
+    wm::Clip& flip = spawn(stage->root(), "two", "flip", 600, 300);
+    flip.gotoAndStop(1);
+
+    wm::OffscreenFrame kept(raster), whole(raster);
+    ASSERT_TRUE(kept.ok() && whole.ok());
+    kept.renderer().setRedrawOnlyChanges(true);
+    wm::DrawList list;
+    auto draw = [&] {
+        wm::buildDrawList(stage->root(), list);
+        return kept.renderer().draw(list);
+    };
+    auto sameAsWhole = [&](const std::string& what) {
+        whole.draw(stage->root());
+        int wrong = 0;
+        for (int y = 0; y < 720 && wrong < 5; ++y)
+            for (int x = 0; x < 1280 && wrong < 5; ++x)
+                if (kept.pixel(x, y) != whole.pixel(x, y)) {
+                    ++wrong;
+                    ADD_FAILURE() << what << ": " << x << "," << y << " shows " << std::hex << kept.pixel(x, y)
+                                  << " where a whole frame has " << whole.pixel(x, y);
+                }
+    };
+    EXPECT_TRUE(draw()) << "the first frame";
+    EXPECT_FALSE(draw()) << "nothing changed";
+    EXPECT_EQ(kept.renderer().lastFrameRedrawn(), 0);
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        bool small;   // drawn again only around it
+    };
+    const Change changes[] = {
+        // The first change after a whole frame is drawn whole too, on the canvas it keeps.
+        {"a first move", [&] { ring.setX(ring.x() + 3); }, false},
+        {"a move", [&] { ring.setX(ring.x() + 7); }, true},
+        {"a scale", [&] { ring.setScaleX(1.5); }, true},
+        {"a turn", [&] { tint.setRotation(30); }, true},
+        {"an alpha", [&] { tint.setAlpha(0.25); }, true},
+        {"hidden", [&] { ring.setVisible(false); }, true},
+        {"shown again", [&] { ring.setVisible(true); }, true},
+        {"another frame", [&] { flip.gotoAndStop(2); }, true},
+        {"a clip added", [&] { spawn(stage->root(), "two", "added", 900, 500); }, true},
+        {"two clips swapping places in the drawing order",
+         [&] {
+             stage->root().addChild(ring.shared_from_this());
+         },
+         true},
+        {"a clip removed", [&] { stage->root().removeChild(&flip); }, true},
+        {"the ground moved: all of it", [&] { stage->root().child("ground")->setY(3); }, false},
+        {"the window exposed", [&] { kept.renderer().invalidate(); }, false},
+    };
+    for (const Change& c : changes) {
+        c.make();
+        EXPECT_TRUE(draw()) << c.what;
+        const double redrawn = kept.renderer().lastFrameRedrawn();
+        if (c.small) EXPECT_LT(redrawn, 0.2) << c.what;
+        else EXPECT_EQ(redrawn, 1) << c.what;
+        sameAsWhole(c.what);
+        EXPECT_FALSE(draw()) << "nothing changed after " << c.what;
+    }
+}
+
 class ThreadedRasterTest : public FrameTest {
 protected:
     // Draws until a frame shows every art at its own size; false if that never comes.
@@ -1135,6 +1213,39 @@ TEST_F(WindowTest, PollDrainsTheQueue) {
     SDL_PushEvent(&up);
     EXPECT_EQ(describe(window.poll()), "press 640 360, release 1280 0");
     EXPECT_EQ(describe(window.poll()), "");
+}
+
+TEST_F(WindowTest, ResizedOrExposedItDrawsAgainAndOtherwiseOnlyWhatChanged) {
+    wm::SdlWindow window(raster, 320, 180);
+    ASSERT_TRUE(window.ok()) << window.error();
+    wm::Movie movie;
+    Art a = shape(ArtKind::Rect, {0, 0, 640, 360}, "#ff0000");
+    wm::DrawList list{{&a, &movie, {}, 1}};
+    EXPECT_TRUE(window.draw(list));
+    EXPECT_FALSE(window.draw(list)) << "the same frame again";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"resized", [&] { SDL_SetWindowSize(window.sdlWindow(), 400, 300); }},
+        {"exposed",
+         [&] {
+             std::vector<wm::InputEvent> out;
+             window.handle(windowEvent(SDL_WINDOWEVENT_EXPOSED), out);
+         }},
+        {"its targets lost",
+         [&] {
+             std::vector<wm::InputEvent> out;
+             window.handle(typeOnly(SDL_RENDER_TARGETS_RESET), out);
+         }},
+        {"an art moved", [&] { list[0].matrix.tx = 10; }},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_TRUE(window.draw(list)) << c.what;
+        EXPECT_FALSE(window.draw(list)) << "nothing since " << c.what;
+    }
 }
 
 TEST_F(WindowTest, DrawsThroughTheSameRenderer) {

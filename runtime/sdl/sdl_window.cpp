@@ -56,6 +56,8 @@ SdlWindow::SdlWindow(Rasteriser& raster, int width, int height, bool fullscreen)
     renderer_ = std::make_unique<Renderer>(sdl_, raster, 48u << 20);
     // A few milliseconds of uploads a frame; a screen's worth at once would stall it.
     renderer_->setUploadBudget(6u << 20);
+    // A frame like the last one is not drawn or presented: at rest the game costs nothing.
+    renderer_->setRedrawOnlyChanges(true);
     // Pads are welcome, not needed: without the subsystem the game plays on with keys and mouse.
     // Pads already plugged in arrive as device-added events too, so they open in handle().
     padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -127,12 +129,13 @@ bool SdlWindow::showIcon(Rasteriser& raster, const std::string& contentDir) {
     return true;
 }
 
-void SdlWindow::draw(const DrawList& list, const DrawList* soon) {
-    if (!renderer_) return;
-    renderer_->draw(list, soon);
+bool SdlWindow::draw(const DrawList& list, const DrawList* soon) {
+    presentSeconds_ = 0;
+    if (!renderer_ || !renderer_->draw(list, soon)) return false;
     const std::uint64_t began = SDL_GetPerformanceCounter();
     SDL_RenderPresent(sdl_);
     presentSeconds_ = double(SDL_GetPerformanceCounter() - began) / double(SDL_GetPerformanceFrequency());
+    return true;
 }
 
 void SdlWindow::pointer(InputEvent::Kind kind, Point windowPoint, std::vector<InputEvent>& out) {
@@ -181,6 +184,14 @@ void SdlWindow::handle(const SDL_Event& e, std::vector<InputEvent>& out) {
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) setActive(true, out);
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) setActive(false, out);
+        // What the window showed is damaged or the wrong size: the next frame is drawn whole.
+        if (renderer_ && (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                          e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED))
+            renderer_->invalidate();
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        if (renderer_) renderer_->invalidate();
         break;
     case SDL_KEYDOWN: {
         if (e.key.repeat) break;

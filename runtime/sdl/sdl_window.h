@@ -56,8 +56,9 @@ public:
     // Turns one SDL event into input events (what poll does with each queued event).
     void handle(const SDL_Event& e, std::vector<InputEvent>& out);
 
-    // Draws the list and presents it (`soon`: see Renderer::draw).
-    void draw(const DrawList& list, const DrawList* soon = nullptr);
+    // Draws the list and presents it (`soon`: see Renderer::draw); a frame that would show
+    // what the window shows already is neither drawn nor presented (false).
+    bool draw(const DrawList& list, const DrawList* soon = nullptr);
     // How long the last draw's present took (with a GL renderer, most of the drawing happens there).
     double lastPresentSeconds() const { return presentSeconds_; }
     Renderer& renderer() { return *renderer_; }
