@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The random-touch soak under the sanitizers: the shell from the start and each level, EVENTS in
-# all (default 100000) shared between them, side by side, seeded by SEED (default 1). Each run
-# prints its longest tick and memory growth; a crash, sanitizer report or hang fails the script.
+# The random-input soak under the sanitizers (touches, keys, a pad, the app sent away and back):
+# the shell from the start and each level, EVENTS in all (default 100000) shared between them,
+# side by side, seeded by SEED (default 1). Each run prints its longest tick and memory growth; a
+# crash, sanitizer report, hang or level that can no longer be won fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 events=${1:-100000}

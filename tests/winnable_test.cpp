@@ -94,6 +94,30 @@ TEST_F(Winnable, ApplesThePigHasEatenAreNotMissed) {
     EXPECT_TRUE(why.empty()) << joined(why);
 }
 
+// Wood carried into the river lies in the water while the game-over card waits; only "go on"
+// puts it back beside the character. The soak's settling presses on before it judges, rather
+// than take the wood for lost.
+TEST_F(Winnable, AFallWithWoodInTheHandsIsJudgedOnceTheCardIsPressedOn) {
+    using namespace map3_layout;
+    enterLevel("map3");
+    crossTheStream();
+    pickUp("objekt1");
+    walkAlong(false, kTrunkY);
+    walkRightTo(kRiverLeft - kShadowHalf - 40);
+    ASSERT_FALSE(HasFatalFailure());
+    jump(kFull);   // far out over the water, which is too wide for any jump
+    Clip& over = at("gameover");
+    until([&] { return over.isPlaying(); }, 200, "the fall into the river");
+    until([&] { return over.currentFrame() > 1 && !over.isPlaying(); }, 400, "the card to wait for its button");
+    ASSERT_NE(joined(blockers()).find("objekt1 (for biber_ziel) cannot be reached"), std::string::npos)
+        << "the wood is not in the water while the card waits";
+
+    Clip* settled = winnable::settle(*game, [&] { tick(); }, 600);
+    ASSERT_NE(settled, nullptr) << "did not settle";
+    EXPECT_EQ(settled, &level());
+    EXPECT_TRUE(blockers().empty()) << joined(blockers());
+}
+
 // A character deep inside the right outer wall has no open ground to walk from: it reaches
 // nothing, rather than everything beyond the wall.
 TEST_F(Winnable, ACharacterDeepInAWallReachesNothing) {

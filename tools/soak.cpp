@@ -1,5 +1,6 @@
 // wendmoor-soak [--seed N] [--events N] [--level NAME] [--frame-every N]: plays the headless game
-// with seeded random input (taps, drags, moves, back, deactivate and activate), mostly on the
+// with seeded random input (taps, drags, moves, back, deactivate and activate, keys held and let
+// go, a pad's buttons and stick, the pad unplugged and plugged in again), the taps mostly on the
 // buttons that are showing so that it gets through the menus into the levels, and reports the
 // longest tick and how much memory grew. A crash ends the process (under the sanitizers with a
 // report); a tick that does not return within 10 s aborts it as a hang. Every so often, and at
@@ -7,6 +8,7 @@
 // that is not ends the run naming the level, the seed and what is out of reach. Exit 0 when clean.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -88,23 +90,118 @@ struct Soak {
     }
     Point somewhere() { return {uniform(-20, kStageW + 20), uniform(-20, kStageH + 20)}; }
 
+    // The keys and pad buttons held down now (by the names the game knows them by), whether a
+    // pad is plugged in, and how many events of each kind went in.
+    std::vector<std::string> keysHeld{}, padHeld{};
+    bool padIn = true;
+    long long touches = 0, keyEvents = 0, padEvents = 0, lifecycleEvents = 0;
+
+    void sendNamed(ReplayEvent::Kind kind, const std::string& name, double value = 0) {
+        ReplayEvent ev;
+        ev.kind = kind;
+        ev.name = name;
+        ev.x = value;
+        game.handle(ev);
+    }
+    template <class T>
+    const T& pick(const std::vector<T>& from) { return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)]; }
+
+    // A key or pad button: let go if held, else pressed and either let go after a while (a
+    // tap, or a walk of up to two seconds) or left held through the events that follow.
+    void button(std::vector<std::string>& held, const std::vector<std::string>& names, ReplayEvent::Kind down,
+                ReplayEvent::Kind up) {
+        const std::string& name = pick(names);
+        if (auto it = std::find(held.begin(), held.end(), name); it != held.end()) {
+            sendNamed(up, name);
+            held.erase(it);
+            return;
+        }
+        sendNamed(down, name);
+        if (between(0, 1)) {
+            held.push_back(name);
+        } else {
+            step(between(0, 1) ? between(0, 3) : between(4, 60));
+            sendNamed(up, name);
+        }
+    }
+    void keyEvent() {
+        // The game's keys, and some it does not know, which must be passed over.
+        static const std::vector<std::string> keys = {"left", "right", "up", "down", "a", "d", "w", "s",
+                                                      "space", "e", "return", "escape", "f1", "tab"};
+        ++keyEvents;
+        button(keysHeld, keys, ReplayEvent::Kind::KeyDown, ReplayEvent::Kind::KeyUp);
+    }
+    void padEvent() {
+        using K = ReplayEvent::Kind;
+        ++padEvents;
+        if (!padIn) {
+            padIn = true;   // plugged in again: its events come from here on
+            return;
+        }
+        const int roll = between(0, 99);
+        if (roll < 60) {
+            static const std::vector<std::string> buttons = {"dpleft", "dpright", "dpup", "dpdown", "a", "x",
+                                                             "start", "b", "y", "back", "leftshoulder"};
+            button(padHeld, buttons, K::PadDown, K::PadUp);
+        } else if (roll < 95) {
+            // A thumb on the stick: anywhere, back to the middle, or about the dead zone's edge.
+            const std::string axis = between(0, 1) ? "leftx" : "lefty";
+            const int how = between(0, 3);
+            double v = how == 0 ? 0 : how == 1 ? uniform(-1, 1) : (between(0, 1) ? 1 : -1) * uniform(0.3, 0.4);
+            sendNamed(K::PadAxis, axis, v);
+            // A push held for a while, or moved on at once.
+            if (between(0, 1)) step(between(1, 40));
+        } else {
+            // Unplugged: what it held goes with it.
+            send(K::PadRemoved);
+            padHeld.clear();
+            padIn = false;
+        }
+    }
+    // The app sent to the background and back, sometimes with keys and pad used meanwhile, as a
+    // window without focus still hears the pad.
+    void lifecycleEvent() {
+        using K = ReplayEvent::Kind;
+        ++lifecycleEvents;
+        send(K::Deactivate);
+        step(between(0, 10));
+        for (int i = between(0, 2); i > 0; --i) {
+            if (between(0, 1)) keyEvent();
+            else padEvent();
+        }
+        // Now and then told twice, as focus and the app's own state may both say so.
+        if (between(0, 9) == 0) send(K::Deactivate);
+        send(K::Activate);
+        if (between(0, 9) == 0) send(K::Activate);
+    }
+    // Lets go of every key and pad control, as a player who puts the device down.
+    void letGo() {
+        for (const std::string& k : keysHeld) sendNamed(ReplayEvent::Kind::KeyUp, k);
+        for (const std::string& b : padHeld) sendNamed(ReplayEvent::Kind::PadUp, b);
+        keysHeld.clear();
+        padHeld.clear();
+        sendNamed(ReplayEvent::Kind::PadAxis, "leftx", 0);
+        sendNamed(ReplayEvent::Kind::PadAxis, "lefty", 0);
+    }
+
     // One event of the mix, with the ticks that follow it.
     void event() {
         using K = ReplayEvent::Kind;
         const int roll = between(0, 99);
-        if (roll < 45) {
+        if (roll < 70) ++touches;
+        if (roll < 36) {
             std::vector<Point> shown;
             buttons(game.stage().root(), shown);
-            Point p = shown.empty() ? somewhere() : shown[std::uniform_int_distribution<std::size_t>(0, shown.size() - 1)(rng)];
+            Point p = shown.empty() ? somewhere() : pick(shown);
             send(K::Press, p);
             step(between(0, 3));
             send(K::Release, p);
-        } else if (roll < 65) {
+        } else if (roll < 50) {
             Point p = somewhere();
             send(K::Press, p);
             step(between(0, 2));
             send(K::Release, p);
-        } else if (roll < 85) {
+        } else if (roll < 64) {
             // A drag: held for a while, moving, as on the joystick or when carrying.
             Point p = somewhere();
             send(K::Press, p);
@@ -114,28 +211,20 @@ struct Soak {
                 step(between(1, 2));
             }
             send(K::Release, p);
-        } else if (roll < 93) {
+        } else if (roll < 70) {
             send(K::Move, somewhere());
-        } else if (roll < 97) {
+        } else if (roll < 73) {
             send(K::Back);
+        } else if (roll < 76) {
+            lifecycleEvent();
+        } else if (roll < 88) {
+            keyEvent();
         } else {
-            send(K::Deactivate);
-            step(between(0, 10));
-            send(K::Activate);
+            padEvent();
         }
         step(between(0, 3));
     }
 };
-
-// A level with nothing on its way somewhere else: the character on its feet (not falling, caught
-// or in the air, when what it carried is sent back), no game over running and the level not on
-// its way out. An open menu or a look through the telescope moves nothing, so it may stay open.
-bool settled(const Clip& level) {
-    const Clip* over = level.child("gameover");
-    const std::string& state = level.str("charazustand");
-    return (!over || !over->isPlaying()) && level.str("charaspringen") != "ja" && (state == "anland" || state == "tragen") &&
-           level.str("standby") != "ja";
-}
 
 struct WinChecks {
     long long done = 0, unsettled = 0;
@@ -144,17 +233,13 @@ struct WinChecks {
 // Lets the running level (if any) settle without input and checks it can still be won; false
 // (with the reasons on stderr) when it cannot.
 bool stillWinnable(Soak& soak, unsigned long long seed, long long event, WinChecks& checks) {
-    for (int t = 0;; ++t) {
-        Clip* level = soak.game.currentLevel();
-        if (!level) return true;
-        if (settled(*level)) break;
-        if (t == kSettleTicks) {
-            ++checks.unsettled;   // a game-over card waiting for its button
-            return true;
-        }
-        soak.step(1);
+    if (!soak.game.currentLevel()) return true;
+    soak.letGo();
+    Clip* level = winnable::settle(soak.game, [&] { soak.step(1); }, kSettleTicks);
+    if (!level) {
+        if (soak.game.currentLevel()) ++checks.unsettled;
+        return true;
     }
-    Clip* level = soak.game.currentLevel();
     ++checks.done;
     std::vector<std::string> why = winnable::blockers(*level);
     if (why.empty()) return true;
@@ -250,9 +335,10 @@ int main(int argc, char** argv) {
         const long endKb = residentKb();
         Clip* in = game.currentLevel();
         std::printf("soak seed %llu%s: %lld events, %lld ticks, longest tick %.1f ms, memory %ld -> %ld KiB (%+ld), "
-                    "%lld win checks (%lld skipped unsettled), ends in %s\n",
+                    "%lld touch, %lld key, %lld pad and %lld lifecycle events, %lld win checks (%lld skipped unsettled), ends in %s\n",
                     seed, level.empty() ? "" : (" level " + level).c_str(), events, soak.ticks, soak.longestMs, startKb,
-                    endKb, endKb - startKb, checks.done, checks.unsettled, in ? in->name().c_str() : "the shell");
+                    endKb, endKb - startKb, soak.touches, soak.keyEvents, soak.padEvents, soak.lifecycleEvents, checks.done,
+                    checks.unsettled, in ? in->name().c_str() : "the shell");
         std::fflush(stdout);   // kept even if tearing the game down then fails
     }
     std::error_code ec;

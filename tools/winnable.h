@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/app_runner.h"
 #include "level/falling.h"
 #include "level/walls.h"
 #include "objects/carrying/feeding.h"
@@ -224,6 +226,53 @@ inline std::vector<std::string> blockers(const Clip& level) {
         else zoneInPlay(*recipient, "brief_interaktion", "the recipient's hand-over");
     }
     return out;
+}
+
+// The sequences that take the controls away and wait on their card for the continue button: a
+// fall's game over, and a capture.
+inline constexpr const char* kCards[] = {"gameover", "erwischt"};
+
+// A level with nothing on its way somewhere else: the character on its feet (not falling, caught
+// or in the air, when what it carried is sent back), no game over or capture under way (each at
+// rest on its first frame) and the level not on its way out. An open menu or a look through the
+// telescope moves nothing, so it may stay open.
+inline bool settled(const Clip& level) {
+    for (const char* name : kCards)
+        if (const Clip* card = level.child(name); card && (card->isPlaying() || card->currentFrame() != 1)) return false;
+    const std::string& state = level.str("charazustand");
+    return level.str("charaspringen") != "ja" && (state == "anland" || state == "tragen") && level.str("standby") != "ja";
+}
+
+// Whether a game over or capture has stopped on its card, waiting for the continue button.
+inline bool cardWaiting(const Clip& level) {
+    for (const char* name : kCards)
+        if (const Clip* card = level.child(name); card && !card->isPlaying() && card->currentFrame() != 1) return true;
+    return false;
+}
+
+// Lets the running level come to rest for a judgement, ticking it with `step` at most `limit`
+// times. A card waiting for its continue button is pressed on with the use key, as a player
+// would: what the fall or capture took from the hands (wood in the river) lies where it fell
+// until then, and only "go on" puts it back beside the character. Returns the level once it has
+// settled; null when no level runs or it did not settle.
+inline Clip* settle(Game& game, const std::function<void()>& step, int limit) {
+    for (int t = 0;; ++t) {
+        Clip* level = game.currentLevel();
+        if (!level) return nullptr;
+        if (settled(*level)) return level;
+        if (t >= limit) return nullptr;
+        if (cardWaiting(*level)) {
+            ReplayEvent key;
+            key.kind = ReplayEvent::Kind::KeyDown;
+            key.name = "e";
+            game.handle(key);
+            step();
+            key.kind = ReplayEvent::Kind::KeyUp;
+            game.handle(key);
+            t += 1;
+        }
+        step();
+    }
 }
 
 }  // namespace wm::winnable
