@@ -10,7 +10,6 @@ build=${1:-build}
 runs=${2:-2}
 replay=bench/frame_replay.txt
 
-[ -n "${DISPLAY:-}" ] || scripts/deps.sh xvfb xauth
 scripts/deps.sh
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build" --target wendmoor -j"$(nproc)" > /dev/null
@@ -22,11 +21,7 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 for run in $(seq 1 "$runs"); do
   data=$(mktemp -d)
   args=("$build/wendmoor" --replay "$replay" --ticks "$ticks" --data-dir "$data" --frame-stats "$data/frames.txt")
-  if [ -n "${DISPLAY:-}" ]; then
-    "${args[@]}"
-  else
-    xvfb-run -a -s "-screen 0 1280x720x24" "${args[@]}"
-  fi
+  scripts/in_window.sh "${args[@]}"
   echo "run $run:"
   sed 's/^/  /' "$data/frames.txt"
   rm -rf "$data"
