@@ -439,6 +439,10 @@ protected:
         return true;
     }
 
+    // Sounds the mixer plays: on its channels and on its one music stream.
+    static int playing() { return Mix_Playing(-1) + Mix_PlayingMusic(); }
+    static int held() { return Mix_Paused(-1) + Mix_PausedMusic(); }
+
     TempDir music;
     wm::DebugLog log;
     std::unique_ptr<wm::SdlSound> sound;
@@ -462,19 +466,19 @@ TEST_F(DesktopSound, PlaysAfterDecodingAndStops) {
     EXPECT_NE(a, 0);
     EXPECT_EQ(b, a + 1);
     EXPECT_TRUE(sound->isPlaying(a));   // still decoding counts as playing
-    ASSERT_TRUE(waitFor([] { return Mix_Playing(-1) == 2; }));
+    ASSERT_TRUE(waitFor([] { return playing() == 2; }));
     EXPECT_TRUE(sound->isPlaying(a));
     EXPECT_TRUE(sound->isPlaying(b));
 
     sound->stop(a);
     EXPECT_FALSE(sound->isPlaying(a));
     EXPECT_TRUE(sound->isPlaying(b));
-    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_EQ(playing(), 1);
     sound->stop(a);   // again: nothing
     sound->stop(0);
     sound->stopAll();
     EXPECT_FALSE(sound->isPlaying(b));
-    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(playing(), 0);
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -484,9 +488,9 @@ TEST_F(DesktopSound, StopBeforeStartCancels) {
     EXPECT_FALSE(sound->isPlaying(id));
     // A later sound on the same worker proves the cancelled one has been dealt with.
     wm::ChannelId later = sound->play("long.wav", 0);
-    ASSERT_TRUE(waitFor([] { return Mix_Playing(-1) >= 1; }));
+    ASSERT_TRUE(waitFor([] { return playing() >= 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_EQ(playing(), 1);
     EXPECT_FALSE(sound->isPlaying(id));
     EXPECT_TRUE(sound->isPlaying(later));
 }
@@ -507,7 +511,7 @@ TEST_F(DesktopSound, AHeldSoundDoesNotRunOutAndGoesOnWhenLetGo) {
         SCOPED_TRACE(c.what);
         wm::ChannelId id = sound->play("short.wav", 0);
         if (!c.holdBeforeItStarts) {
-            ASSERT_TRUE(waitFor([] { return Mix_Playing(-1) == 1; }));
+            ASSERT_TRUE(waitFor([] { return playing() == 1; }));
         }
         sound->setPaused(true);
         EXPECT_TRUE(sound->paused());
@@ -515,10 +519,10 @@ TEST_F(DesktopSound, AHeldSoundDoesNotRunOutAndGoesOnWhenLetGo) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         sound->pump();
         EXPECT_TRUE(sound->isPlaying(id)) << "a held sound ran out";
-        EXPECT_EQ(Mix_Paused(-1), 1);
+        EXPECT_EQ(held(), 1);
         sound->setPaused(false);
         EXPECT_TRUE(waitFor([&] { return !sound->isPlaying(id); })) << "a let-go sound never ended";
-        EXPECT_EQ(Mix_Paused(-1), 0);
+        EXPECT_EQ(held(), 0);
     }
     EXPECT_TRUE(log.lines().empty());
 }
@@ -529,6 +533,34 @@ TEST_F(DesktopSound, UndecodableFileIsLoggedAndSilent) {
     sound->pump();
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].rfind("sound undecodable: garbage.mp3", 0), 0u) << log.lines()[0];
+}
+
+// A track is streamed from its file, not decoded whole; one that starts while another streams
+// is decoded whole beside it. Each keeps its loop count: the plays after the first.
+TEST_F(DesktopSound, TracksStreamOneAtATimeAndKeepTheirLoopCounts) {
+    wm::ChannelId first = sound->play("long.wav", 0);
+    ASSERT_TRUE(waitFor([] { return Mix_PlayingMusic() == 1; })) << "the first track is not streamed";
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    wm::ChannelId beside = sound->play("long.wav", 0);
+    ASSERT_TRUE(waitFor([] { return Mix_Playing(-1) == 1; })) << "a second track does not play beside the first";
+    EXPECT_TRUE(sound->isPlaying(first));
+    EXPECT_TRUE(sound->isPlaying(beside));
+    sound->stop(first);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_TRUE(sound->isPlaying(beside));
+    sound->stopAll();
+
+    // 50 ms played six times: still going after two plays, and for at least four (the mixer
+    // says the stream is over as its last buffer goes out), over in the end.
+    const auto began = std::chrono::steady_clock::now();
+    wm::ChannelId looped = sound->play("short.wav", 5);
+    ASSERT_TRUE(waitFor([] { return Mix_PlayingMusic() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    sound->pump();
+    EXPECT_TRUE(sound->isPlaying(looped)) << "the loops were not played";
+    EXPECT_TRUE(waitFor([&] { return !sound->isPlaying(looped); })) << "it loops for ever";
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(200));
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(DesktopSoundOff, NoDeviceMeansSilenceAndOneLogLine) {

@@ -76,6 +76,7 @@ SdlSound::~SdlSound() {
     wake_.notify_all();
     worker_.join();
     Mix_HaltChannel(-1);
+    Mix_HaltMusic();
     for (auto& [id, c] : channels_) release(c);
     channels_.clear();
     Mix_CloseAudio();
@@ -141,8 +142,13 @@ void SdlSound::setPaused(bool paused) {
     paused_ = paused;
     if (!open_) return;
     // A held mixer channel still counts as playing, so nothing is swept meanwhile.
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
 }
 
 bool SdlSound::paused() const {
@@ -170,15 +176,21 @@ void SdlSound::pump() {
 }
 
 bool SdlSound::stillPlaying(const Channel& c) const {
+    if (c.state != State::Playing) return false;
+    if (c.music) return Mix_PlayingMusic() != 0;   // only ours is ever on the stream
     // The mixer reuses its channels; ours only while it still plays our chunk.
-    return c.state == State::Playing && c.mixChannel >= 0 && Mix_Playing(c.mixChannel) &&
-           Mix_GetChunk(c.mixChannel) == c.chunk;
+    return c.mixChannel >= 0 && Mix_Playing(c.mixChannel) && Mix_GetChunk(c.mixChannel) == c.chunk;
 }
 
 void SdlSound::release(Channel& c) {
-    // Freeing a chunk halts every mixer channel still playing it.
+    // Freeing a chunk halts every mixer channel still playing it, freeing the music its stream.
     if (c.chunk) Mix_FreeChunk(c.chunk);
+    if (c.music) {
+        Mix_FreeMusic(c.music);
+        streaming_ = 0;
+    }
     c.chunk = nullptr;
+    c.music = nullptr;
     c.mixChannel = -1;
 }
 
@@ -207,22 +219,41 @@ void SdlSound::work() {
         auto it = channels_.find(id);
         if (it == channels_.end()) continue;
         const std::string name = it->second.name;
+        // The stream is free unless another channel holds it (only this thread starts one).
+        const bool stream = streaming_ == 0;
         lock.unlock();
 
         const std::string path = (std::filesystem::path(contentDir_) / "music" / name).string();
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-        std::string error = chunk ? std::string() : std::string(Mix_GetError());
+        Mix_Music* music = stream ? Mix_LoadMUS(path.c_str()) : nullptr;
+        Mix_Chunk* chunk = stream ? nullptr : Mix_LoadWAV(path.c_str());
+        std::string error = chunk || music ? std::string() : std::string(Mix_GetError());
 
         lock.lock();
         it = channels_.find(id);
         if (it == channels_.end() || stopping_) {
-            // Stopped while it was decoding.
+            // Stopped while it was opened or decoded.
             if (chunk) Mix_FreeChunk(chunk);
+            if (music) Mix_FreeMusic(music);
             continue;
         }
-        if (!chunk) {
+        if (!chunk && !music) {
             messages_.push_back("sound undecodable: " + name + ": " + error);
             channels_.erase(it);
+            continue;
+        }
+        if (music) {
+            // A channel's loop count is the plays after the first; the stream's, all the plays.
+            const int loops = it->second.loops < 0 ? -1 : it->second.loops + 1;
+            if (Mix_PlayMusic(music, loops) != 0) {
+                messages_.push_back("sound not started: " + name + ": " + Mix_GetError());
+                Mix_FreeMusic(music);
+                channels_.erase(it);
+                continue;
+            }
+            if (paused_) Mix_PauseMusic();
+            it->second.music = music;
+            it->second.state = State::Playing;
+            streaming_ = id;
             continue;
         }
         int mix = Mix_PlayChannel(-1, chunk, it->second.loops);

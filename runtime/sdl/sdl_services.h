@@ -11,6 +11,7 @@
 #include "runtime/services.h"
 
 struct Mix_Chunk;
+struct _Mix_Music;
 
 namespace wm {
 
@@ -23,8 +24,10 @@ std::string sdlDataFolder(const std::string& dataDir, DebugLog& log);
 // The architecture this build runs on: "ARM" for any ARM build, else e.g. "x86_64".
 std::string buildArchitecture();
 
-// Music through SDL2_mixer. Files are decoded whole on a worker thread and start playing as
-// soon as they are ready, so play() never waits for the disk or the decoder.
+// Music through SDL2_mixer. A track is streamed from its file (the mixer's one music stream),
+// so it never sits decoded whole in memory; one that starts while another streams is decoded
+// whole instead. Files are opened or decoded on a worker thread and start playing as soon as
+// they are ready, so play() never waits for the disk or the decoder.
 class SdlSound final : public SoundService {
 public:
     SdlSound(std::string contentDir, DebugLog& log);
@@ -59,6 +62,7 @@ private:
         State state = State::Decoding;
         Mix_Chunk* chunk = nullptr;
         int mixChannel = -1;
+        _Mix_Music* music = nullptr;   // streamed instead of a chunk
     };
 
     void work();
@@ -77,6 +81,7 @@ private:
     std::map<ChannelId, Channel> channels_;
     std::deque<ChannelId> decodeQueue_;
     std::vector<std::string> messages_;          // from the worker, logged on the tick thread
+    ChannelId streaming_ = 0;                    // the channel on the mixer's music stream
     bool stopping_ = false;
     bool paused_ = false;
     std::thread worker_;
