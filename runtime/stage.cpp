@@ -201,6 +201,9 @@ void Stage::tick() {
         if (e.owner->alive() && e.owner->onStage()) e.fn();
     }, registeredBefore);
     runDueActions(*root_);
+    settle_.run([](HandlerList<TickFn>::Entry& e) {
+        if (e.owner->alive() && e.owner->onStage()) e.fn();
+    });
 }
 
 bool Stage::enterJump() {
@@ -215,6 +218,7 @@ void Stage::destroy(Clip& c) {
     c.alive_ = false;
     tickHandlers_.removeOwner(&c);
     stageTaps_.removeOwner(&c);
+    settle_.removeOwner(&c);
     for (auto& l : lifecycle_) l.removeOwner(&c);
     c.pointerHandlers_.clear();
     if (dragged() == &c) setDragged(nullptr, false);
@@ -342,6 +346,11 @@ void Stage::addStageTapHandler(Clip& owner, Name key, PointerFn fn) {
     if (owner.alive()) stageTaps_.add(&owner, key, std::move(fn));
 }
 void Stage::removeStageTapHandler(Clip& owner, Name key) { stageTaps_.remove(&owner, key); }
+void Stage::addSettleHandler(Clip& owner, Name key, TickFn fn) {
+    if (owner.alive()) settle_.add(&owner, key, std::move(fn));
+}
+void Stage::removeSettleHandler(Clip& owner, Name key) { settle_.remove(&owner, key); }
+bool Stage::hasSettleHandler(const Clip& owner, Name key) const { return settle_.has(&owner, key); }
 bool Stage::hasStageTapHandler(const Clip& owner, Name key) const {
     return stageTaps_.has(&owner, key);
 }

@@ -97,6 +97,12 @@ public:
     Point pointer() const { return pointer_; }
     bool pointerIsDown() const { return down_; }
     Clip* hitTest(double x, double y) const;
+    // Runs at the very end of every tick, after the actions: for what must see the tick's
+    // outcome before it is drawn (overlays that give way to what came up in it).
+    void addSettleHandler(Clip& owner, Name key, TickFn fn);
+    void removeSettleHandler(Clip& owner, Name key);
+    bool hasSettleHandler(const Clip& owner, Name key) const;
+
     // Taps anywhere on the screen, after the tap has gone through the clips.
     void addStageTapHandler(Clip& owner, Name key, PointerFn fn);
     void removeStageTapHandler(Clip& owner, Name key);
@@ -141,6 +147,7 @@ private:
 
     HandlerList<TickFn> tickHandlers_;
     HandlerList<PointerFn> stageTaps_;
+    HandlerList<TickFn> settle_;
     HandlerList<std::function<void(int)>> lifecycle_[3];
 
     Point pointer_;

@@ -61,8 +61,13 @@ protected:
     Stage& stage() { return game->stage(); }
     Clip& shell() { return *game->shell(); }
     void tick(int n = 1) {
-        for (int i = 0; i < n; ++i) game->step();
+        for (int i = 0; i < n; ++i) {
+            game->step();
+            if (afterTick) afterTick();
+        }
     }
+    // Runs after every tick, while set: a check that watches a whole walk.
+    std::function<void()> afterTick;
     // Ticks until `done` holds; fails the test after `limit` ticks.
     void until(const std::function<bool()>& done, int limit, const std::string& what) {
         for (int i = 0; i < limit; ++i) {

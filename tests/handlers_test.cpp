@@ -44,6 +44,10 @@ protected:
             {"tick", true, [](Clip& o, const std::string& k, std::function<void()> fn) { o.addTickHandler(k, fn); },
              [](Clip& o, const std::string& k) { o.removeTickHandler(k); },
              [](Clip& o, const std::string& k) { return o.hasTickHandler(k); }, [this] { stage->tick(); }},
+            {"settle", true,
+             [this](Clip& o, const std::string& k, std::function<void()> fn) { stage->addSettleHandler(o, k, fn); },
+             [this](Clip& o, const std::string& k) { stage->removeSettleHandler(o, k); },
+             [this](Clip& o, const std::string& k) { return stage->hasSettleHandler(o, k); }, [this] { stage->tick(); }},
             pointer(PointerType::Press, "press"),
             pointer(PointerType::Tap, "tap"),
             {"stage tap", true,
@@ -249,6 +253,19 @@ TEST_F(HandlerRegistration, TickHandlersOfAClipDestroyedByAnEarlierHandlerDoNotR
     stage->tick();
     EXPECT_EQ(host.child("k"), nullptr);
     EXPECT_TRUE(journal.lines.empty());
+}
+
+// A settle handler runs after the tick's frame actions: it sees what they did.
+TEST_F(HandlerRegistration, SettleHandlersRunAfterTheTicksFrameActions) {
+    sym("beat", 3, "beatCls");
+    script("beatCls", [this](TestClip& c) {
+        c.onFrame(2, [this] { journal.add("frame 2"); });
+        c.addTickHandler("tick", note("tick"));
+        stage->addSettleHandler(c, "settle", note("settle"));
+    });
+    start("beat", "beat");
+    stage->tick();
+    EXPECT_EQ(journal.take(), (Lines{"tick", "frame 2", "settle"}));
 }
 
 TEST_F(HandlerRegistration, AClipThatIsNotOnTheStageRunsNoTickHandlers) {

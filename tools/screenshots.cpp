@@ -213,6 +213,22 @@ int main(int argc, char** argv) {
             shots.tick(40);
             shots.shot(std::string("level_") + level + "_left", true);
         }
+        if (started && std::string(level) == "map5") {
+            // Along the low lane until the first wolf stands in view beside the pigeon, whose
+            // bubble gives way to it.
+            Clip* root = one.currentLevel();
+            Clip* wolf = root ? root->descendant("appcam/app/enemy") : nullptr;
+            Clip* chara = root ? root->clipRef("chara") : nullptr;
+            one.stage().pointerDown(170, 560);
+            shots.tick();
+            one.stage().pointerMove(170, 650);
+            bool inView = shots.until([&] { return chara && chara->y() >= 150; }, 200);
+            one.stage().pointerMove(260, 560);
+            inView = inView && shots.until([&] { return wolf && wolf->stageBounds().x < 900; }, 900);
+            one.stage().pointerUp(260, 560);
+            shots.tick(30);
+            shots.shot("level_map5_wolves", inView);
+        }
         s.ok = s.ok && shots.ok;
     }
     if (every) {

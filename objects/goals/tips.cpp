@@ -59,6 +59,44 @@ constexpr int kHidesText = 1;      // the first tip waits for the pigeon with no
 constexpr int kHandAwayTip = 5;    // from here on the hand's `objekthit` is out of sight
 constexpr double kHandAway = 1000;
 
+// ---- giving way ---------------------------------------------------------------------------------
+
+// What the player must see or tap in a level's world: a watcher and its sight, the recipient's
+// figure and letter bubble (not its wide hand-over zone), a button, a wish bubble, a hint.
+bool matters(const Clip& c) {
+    static const Name kWatcher("enemy_98");
+    if (c.classId() == kWatcher) return true;
+    const std::string& n = c.name();
+    if (n == "interaktion" || n == "wunsch" || n == "blase" || n == "brief_blase" ||
+        n.find("sichtweite") != std::string::npos)
+        return true;
+    const Clip* p = c.parent();
+    return p && p->name() == "empfanger" && (n == "figur" || n == "chara");
+}
+
+void collectMatters(const Clip& c, std::vector<Rect>& out, bool delivered) {
+    if (!c.visible() || c.alpha() <= 0) return;
+    // Once the letter is handed over the recipient has nothing more to show; the goodbye has.
+    if (delivered && c.name() == "empfanger") return;
+    if (matters(c)) {
+        out.push_back(c.stageBounds());
+        return;
+    }
+    for (const ClipPtr& child : c.children()) collectMatters(*child, out, delivered);
+}
+
+// The corner figures that give way, each group as one: the pigeon on its branch, and the bubble
+// with its text, which first tries a place further left along the top before it fades.
+struct CornerGroup {
+    std::vector<const char*> parts;
+    double aside;   // how far left it may move (0: it stays)
+};
+const CornerGroup kPigeonGroup{{"ast", "taube"}, 0};
+const CornerGroup kBubbleGroup{{"blase", "txt_blase"}, -560};
+constexpr double kWayMargin = 40;        // stage px around a group that must stay clear
+constexpr double kFadeOut = 0.34, kFadeIn = 0.1;   // alpha per tick
+constexpr int kClearTicks = 15;          // clear this long before it comes back
+
 // `spruchblase_tut_1`, the level root's `tutorial`: thirteen frames, one per tip; each stops.
 // A tip's frame moves the tutorial on at once (the chart, the hand); what the bubble shows keeps
 // pace with the reader: a tip that comes while another is still being thought of or read waits
@@ -98,6 +136,7 @@ private:
     void show(const TipRow& row) {
         stop();
         addTickHandler("tipp_lesen", [this] { pace(); });
+        stage().addSettleHandler(*this, "platz_machen", [this] { giveWay(); });
         Clip* root = level::levelRoot(*this);
         // The chart first: the bubble's frame actions read it as soon as it jumps.
         if (row.setsChart && root) root->set("tutorialchart", std::to_string(row.tip));
@@ -148,7 +187,7 @@ private:
     // (0: none).
     int onScreen() {
         const Clip* text = child("txt_blase");
-        if (!textUp() || !visible()) return 0;
+        if (!textUp() || !visible() || bubbleWay_.alpha < 1) return 0;
         Clip* help = shellChild(*this, "tutorial");
         if (help && shell::helpOpen(*help)) return 0;
         return text->currentFrame();
@@ -160,6 +199,8 @@ private:
         const std::uint64_t now = stage().tickCount();
         if (up_ && !shown_.empty()) shown_.back().left = now;
         if (up) shown_.push_back({up, now, 0});
+        // A text that had to give way is read anew when it comes back.
+        if (up && presenting_ && up == presenting_->row.tip) readTicks_ = 0;
         up_ = up;
     }
 
@@ -174,6 +215,69 @@ private:
         }
     }
 
+    struct Way {
+        double alpha = 1;
+        bool aside = false;
+        int clear = 0;   // ticks its home place has been clear
+    };
+
+    Rect groupBounds(const CornerGroup& g) const {
+        Rect r;
+        for (const char* name : g.parts)
+            if (const Clip* c = child(name); c && c->visible()) r = r.united(c->stageBounds());
+        return r;
+    }
+    static bool blocked(Rect r, const std::vector<Rect>& matter, double margin) {
+        r = {r.x - margin, r.y - margin, r.w + 2 * margin, r.h + 2 * margin};
+        for (const Rect& m : matter)
+            if (r.intersects(m)) return true;
+        return false;
+    }
+    void shift(const CornerGroup& g, double dx) {
+        for (const char* name : g.parts)
+            if (Clip* c = child(name)) c->setX(c->x() + dx);
+    }
+
+    void giveWay(const CornerGroup& g, Way& way, const std::vector<Rect>& matter) {
+        Rect here = groupBounds(g);
+        if (here.empty()) return;
+        Rect home = here;
+        if (way.aside) home.x -= g.aside;
+        Rect aside = home;
+        aside.x += g.aside;
+        way.clear = blocked(home, matter, kWayMargin) ? 0 : way.clear + 1;
+        bool show = true;
+        bool wantAside = way.aside;
+        if (way.clear >= kClearTicks || (!way.aside && way.clear > 0)) {
+            wantAside = false;
+        } else if (g.aside != 0 && !blocked(aside, matter, kWayMargin)) {
+            wantAside = true;
+        } else if (way.clear < kClearTicks) {
+            show = false;
+        }
+        if (wantAside != way.aside) {
+            shift(g, wantAside ? g.aside : -g.aside);
+            way.aside = wantAside;
+        }
+        // Something right under it now (it came up there): gone at once.
+        if (!show && blocked(wantAside ? aside : home, matter, 0)) way.alpha = 0;
+        way.alpha = show ? std::min(1.0, way.alpha + kFadeIn) : std::max(0.0, way.alpha - kFadeOut);
+        for (const char* name : g.parts)
+            if (Clip* c = child(name)) c->setAlpha(way.alpha);
+    }
+
+    void giveWay() {
+        Clip* root = level::levelRoot(*this);
+        Clip* world = root ? level::levelWorld(*root) : nullptr;
+        if (!world) return;
+        std::vector<Rect> matter;
+        collectMatters(*world, matter, fieldIs(root, "brief", "ausgeliefert"));
+        giveWay(kPigeonGroup, pigeonWay_, matter);
+        giveWay(kBubbleGroup, bubbleWay_, matter);
+        observe();
+    }
+
+    Way pigeonWay_, bubbleWay_;
     std::deque<Due> due_;
     std::optional<Due> presenting_;
     int readTicks_ = 0;
