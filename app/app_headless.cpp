@@ -87,6 +87,8 @@ int runHeadless(const Options& o, const std::string& contentDir, const ClassRegi
     game.stage().setArtHitTester(&platform.raster);
     const bool started = game.start();
     if (!started) std::fprintf(stderr, "wendmoor: %s\n", game.error().c_str());
+    // The run is drawn in a window of --window's size: its controls keep to that window's edges.
+    game.setWindowSize(o.windowWidth, o.windowHeight);
     if (started && !o.level.empty() && !game.startInLevel(o.level)) {
         std::fprintf(stderr, "wendmoor: no level called `%s`\n", o.level.c_str());
         return 2;

@@ -224,6 +224,9 @@ int TickClock::advance(double seconds, bool held) {
 
 // ---- Game ------------------------------------------------------------------------------------
 
+// The shell movie's symbol for the card shown in a window taller than wide.
+constexpr const char* kTurnCard = "turn_device_card";
+
 Game::Game(const ClassRegistry& registry, Services services, std::string contentDir)
     : services_(services), contentDir_(std::move(contentDir)), stage_(registry, services) {}
 
@@ -240,7 +243,21 @@ bool Game::start() {
     stage_.root().addChild(shell);
     shell_ = shell;
     stage_.runDueActions(*shell);
+    // The card that asks to turn the device lies over everything, hidden until a window taller
+    // than wide shows it; it takes the taps meanwhile.
+    if (const Symbol* card = r.movie->symbol(kTurnCard)) {
+        turnCard_ = stage_.instantiate(*card, kTurnCard);
+        turnCard_->setVisible(turned_);
+        stage_.root().addChild(turnCard_);
+        stage_.runDueActions(*turnCard_);
+    }
     return true;
+}
+
+void Game::setWindowSize(int width, int height) {
+    stage_.setShownArea(View::shownArea(width, height));
+    turned_ = width > 0 && height > width;
+    if (turnCard_) turnCard_->setVisible(turned_);
 }
 
 bool Game::startInLevel(const std::string& level) {

@@ -89,6 +89,13 @@ public:
     // Starts straight in a level through the shell's slot (false: no such level or no shell).
     bool startInLevel(const std::string& level);
     void handle(const ReplayEvent& ev);
+    // The window's size in pixels: what of the stage it shows (its anchored controls keep to
+    // the window's edges), and, in a window taller than wide, the shell's card that asks to turn
+    // the device over everything. Between ticks.
+    void setWindowSize(int width, int height);
+    // The window is taller than wide: the game shows the card and waits (the desktop holds its
+    // ticks as for a hidden window).
+    bool waitsForLandscape() const { return turned_; }
     // Delivers finished loads and advert notices, then runs one tick.
     void step();
     Stage& stage() { return stage_; }
@@ -112,6 +119,8 @@ private:
     KeyControls controls_;
     Stage stage_;
     ClipRef shell_;
+    ClipPtr turnCard_;
+    bool turned_ = false;
     std::string error_;
 };
 

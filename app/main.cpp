@@ -162,6 +162,7 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
     DrawList list, soon;
     ZoneOverlay zones;
     bool held = false;
+    std::pair<int, int> heldDrawn{0, 0};   // the window size the held frame was drawn at
     FrameStats stats(kStarted);
     for (;;) {
         const double woke = secondsNow();
@@ -193,14 +194,24 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
         }
         if (quit) break;
         // Minimised or hidden, the game and its music wait where they are until the window is
-        // back; the game's own background handling is left to the focus events above.
-        if (window.away() != held) {
-            held = window.away();
+        // back; the game's own background handling is left to the focus events above. Turned
+        // upright, the window shows the card asking to turn it back, and the game waits too.
+        const int outW = window.renderer().outputWidth(), outH = window.renderer().outputHeight();
+        game.setWindowSize(outW, outH);
+        if ((window.away() || game.waitsForLandscape()) != held) {
+            held = window.away() || game.waitsForLandscape();
             sound.setPaused(held);
-            log.write(held ? "window away: ticks and sound held" : "window back: ticks and sound go on");
+            log.write(held ? "window away or upright: ticks and sound held" : "window back: ticks and sound go on");
+            heldDrawn = {0, 0};
         }
         const int due = clock.advance(elapsed, held);
         if (held) {
+            // The card is drawn once for each size the upright window takes.
+            if (!window.away() && (heldDrawn.first != outW || heldDrawn.second != outH)) {
+                buildDrawList(game.stage().root(), list);
+                window.draw(list);
+                heldDrawn = {outW, outH};
+            }
             SDL_WaitEventTimeout(nullptr, 100);
             continue;
         }

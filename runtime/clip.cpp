@@ -151,11 +151,34 @@ void Clip::setProp(Prop p, double v) {
 }
 
 Matrix Clip::localMatrix() const {
-    if (!localKept_) {
+    const bool anchored = anchor_.any() && stage_;
+    if (!localKept_ || (anchored && anchorSeen_ != stage_->shownAreaVersion())) {
         local_ = Matrix::compose(x_, y_, scaleX_, scaleY_, rotation_);
+        if (anchored) {
+            const Point s = anchorShift();
+            local_.tx += s.x;
+            local_.ty += s.y;
+            anchorSeen_ = stage_->shownAreaVersion();
+        }
         localKept_ = true;
     }
     return local_;
+}
+
+Point Clip::anchorShift() const {
+    if (!anchor_.any() || !stage_) return {};
+    const Rect shown = stage_->shownArea();
+    int h = anchor_.h, v = anchor_.v;
+    if (anchor_.nearest) {
+        h = x_ < stage_->width() / 2 ? -1 : 1;
+        v = y_ < stage_->height() / 2 ? -1 : 1;
+    }
+    auto side = [](int edge, double from, double extent, double stageExtent) {
+        if (edge < 0) return from;
+        if (edge > 0) return from + extent - stageExtent;
+        return 0.0;
+    };
+    return {side(h, shown.x, shown.w, stage_->width()), side(v, shown.y, shown.h, stage_->height())};
 }
 
 Matrix Clip::stageMatrix() const {
@@ -411,6 +434,7 @@ void Clip::syncChildren() {
         c->placement_ = static_cast<int>(i);
         c->visible_ = p.visible;
         if (p.input) c->input_ = *p.input;
+        c->anchor_ = p.anchor;
         applyKeys(*c, p);
         // Drawing order follows the placements: above the timeline children before it.
         std::size_t at = 0;

@@ -107,6 +107,16 @@ public:
     void setVisible(bool v) { visible_ = v; }
     void setInput(bool v) { input_ = v; }
     void setChildrenInput(bool v) { childInput_ = v; }
+    // The window edges the clip keeps to (its placement's, or set by code).
+    const Anchor& anchor() const { return anchor_; }
+    void setAnchor(const Anchor& a) {
+        anchor_ = a;
+        transformChanged();
+    }
+    // How far its anchor moves it beyond where x and y put it, in its parent's coordinates
+    // (anchored clips sit in unscaled parents): the margin the window shows past the stage
+    // on the edges it keeps to. Nothing in a 16:9 window.
+    Point anchorShift() const;
     double prop(Prop p) const;
     void setProp(Prop p, double v);
     // Width and height of the clip's bounds in its parent's coordinates; setting scales.
@@ -265,7 +275,9 @@ private:
     double x_ = 0, y_ = 0, scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;
     bool visible_ = true, input_ = true, childInput_ = true;
     bool codeOwned_ = false;
+    Anchor anchor_;
     mutable bool localKept_ = false, stageKept_ = false;
+    mutable std::uint64_t anchorSeen_ = 0;   // the stage's shown area the kept local matrix is for
     mutable Matrix local_, stageM_;
 
     // Playhead.

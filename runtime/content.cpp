@@ -653,6 +653,8 @@ private:
                     p.input = f.get<bool>();
                 else
                     err(at + "input: must be true or false");
+            } else if (k == "anchor") {
+                parseAnchor(f, at + "anchor: ", p.anchor);
             } else if (const PropField* pf = propField(k)) {
                 readProp(f, *pf, at, first);
             } else {
@@ -664,6 +666,36 @@ private:
         p.keys.push_back(first);
         if (keys) parseKeys(*keys, n > 0 && spanOk, at + "keys: ", p);
         return p;
+    }
+
+    // "left top", "right bottom", "bottom", "nearest", ...: at most one word per axis.
+    void parseAnchor(const json& f, const std::string& at, Anchor& out) {
+        if (!f.is_string()) {
+            err(at + "must be a string such as \"left bottom\"");
+            return;
+        }
+        std::istringstream words(f.get<std::string>());
+        std::string w;
+        bool any = false;
+        while (words >> w) {
+            any = true;
+            int* axis = nullptr;
+            int side = 0;
+            if (w == "left" || w == "right") axis = &out.h, side = w == "left" ? -1 : 1;
+            else if (w == "top" || w == "bottom") axis = &out.v, side = w == "top" ? -1 : 1;
+            else if (w == "nearest") out.nearest = true;
+            else {
+                err(at + "unknown edge " + q(w) + " (left, right, top, bottom or nearest)");
+                return;
+            }
+            if (axis && *axis != 0) {
+                err(at + "two edges on one axis");
+                return;
+            }
+            if (axis) *axis = side;
+        }
+        if (!any) err(at + "names no edge");
+        if (out.nearest && (out.h || out.v)) err(at + "`nearest` stands alone");
     }
 
     // Keys may be written in any order; each key's missing properties keep the values of the key

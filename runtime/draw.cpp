@@ -107,6 +107,13 @@ View View::fit(int windowWidth, int windowHeight) {
     return v;
 }
 
+Rect View::shownArea(int windowWidth, int windowHeight) {
+    const View v = fit(windowWidth, windowHeight);
+    if (v.scale <= 0) return {0, 0, kStageWidth, kStageHeight};
+    const Point from = v.windowToStage({0, 0}), to = v.windowToStage({double(windowWidth), double(windowHeight)});
+    return {from.x, from.y, to.x - from.x, to.y - from.y};
+}
+
 struct Renderer::Batch {
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;

@@ -48,6 +48,9 @@ struct View {
         return scale > 0 ? Point{(p.x - offsetX) / scale, (p.y - offsetY) / scale} : Point{};
     }
     Matrix matrix() const { return {scale, 0, 0, scale, offsetX, offsetY}; }
+    // The part of the stage's plane a window of that size shows (what the stage's anchored
+    // clips keep to), in stage pixels.
+    static Rect shownArea(int windowWidth, int windowHeight);
 };
 
 // Draws draw lists as textured quads (two triangles per art with its full affine transform and

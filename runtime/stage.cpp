@@ -1,6 +1,7 @@
 #include "runtime/stage.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace wm {
 
@@ -206,6 +207,20 @@ void Stage::tick() {
     });
 }
 
+void Stage::setShownArea(const Rect& area) {
+    if (area.empty() || (area.x == shown_.x && area.y == shown_.y && area.w == shown_.w && area.h == shown_.h)) return;
+    shown_ = area;
+    ++shownVersion_;
+    // The kept matrices of anchored clips and of everything under them are stale now (a
+    // detached clip finds out from the version when it next works out its own).
+    std::function<void(Clip&)> drop = [&](Clip& c) {
+        if (c.anchor_.any()) c.transformChanged();
+        for (auto& k : c.children_) drop(*k);
+    };
+    drop(*root_);
+    updateDrag();
+}
+
 bool Stage::enterJump() {
     if (jumpDepth_ >= 64) return false;
     ++jumpDepth_;
@@ -373,7 +388,9 @@ void Stage::updateDrag() {
     Clip* c = dragged();
     if (!c) return;
     Point pp = c->parent() ? c->parent()->stageToLocal(pointer_) : pointer_;
-    c->setPosition(pp.x + dragOffset_.x, pp.y + dragOffset_.y);
+    // Centred on the pointer means drawn there, which an anchor moves beyond x and y.
+    const Point s = dragCenter_ ? c->anchorShift() : Point{};
+    c->setPosition(pp.x + dragOffset_.x - s.x, pp.y + dragOffset_.y - s.y);
 }
 
 // ---- lifecycle -------------------------------------------------------------------------------

@@ -76,6 +76,13 @@ public:
     double width() const { return 1280; }
     double height() const { return 720; }
     Clip& root() { return *root_; }
+    // The part of the stage's plane the window shows (stage pixels): the stage itself in a
+    // 16:9 window, wider or taller in other shapes. Anchored clips keep to its edges. Set
+    // between ticks by whoever draws the window.
+    void setShownArea(const Rect& area);
+    const Rect& shownArea() const { return shown_; }
+    // Changes whenever the shown area does.
+    std::uint64_t shownAreaVersion() const { return shownVersion_; }
     std::uint64_t tickCount() const { return tick_; }
 
     // Creates a clip of a symbol (its class if registered) at its frame 1. Its frame-1 actions
@@ -159,6 +166,8 @@ private:
     bool dragCenter_ = false;
     Point dragOffset_;
     ArtHitTester* hitTester_ = nullptr;
+    Rect shown_{0, 0, 1280, 720};
+    std::uint64_t shownVersion_ = 1;
 };
 
 }  // namespace wm

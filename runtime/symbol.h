@@ -21,6 +21,16 @@ struct TransformKey {
 };
 
 // A child instance that exists on a span of its parent's frames.
+// The window edges a placed clip keeps to when the window shows more than the stage (a wide or
+// a boxy window): on-screen controls sit where the thumbs rest whatever the window's shape.
+// -1 the left (top) edge, 1 the right (bottom) one, 0 neither; `nearest` picks the edges the
+// clip stands nearer to, by where it stands at the moment (a pointer that moves between them).
+struct Anchor {
+    int h = 0, v = 0;
+    bool nearest = false;
+    bool any() const { return h != 0 || v != 0 || nearest; }
+};
+
 struct Placement {
     std::string name;                 // instance name; may be empty
     std::string symbolName;           // as written in the file
@@ -29,6 +39,7 @@ struct Placement {
     std::vector<TransformKey> keys;   // at least one, sorted by frame
     bool visible = true;
     std::optional<bool> input;        // overrides the symbol's own input flag
+    Anchor anchor;
 
     bool holds(int frame) const { return frame >= from && frame <= to; }
 };

@@ -64,8 +64,10 @@ protected:
     // The window positions of the stage's corners in a window of the shape.
     View view(const Shape& s) { return View::fit(s.width, s.height); }
 
-    // Draws the stage into a window of the shape, with the bare background marked.
+    // Draws the stage into a window of the shape, as that window shows it, with the bare
+    // background marked.
     std::unique_ptr<OffscreenFrame> draw(const Shape& s) {
+        game->setWindowSize(s.width, s.height);
         auto frame = std::make_unique<OffscreenFrame>(raster, s.width, s.height);
         EXPECT_TRUE(frame->ok()) << frame->error();
         frame->renderer().setBackground(kBare);
@@ -151,6 +153,123 @@ TEST_F(MapWindow, ShowsOnlyItsFrameBeyondThePicture) {
         }
         EXPECT_EQ(seen.size(), 1u) << "the margin shows " << seen.size() << " colours";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// In any window shape the controls keep to the window's own corners and edges, where thumbs
+// rest on a phone: as far from the window's edges as they are from the stage's in a 16:9
+// window, and a press where they are drawn reaches them.
+class ControlsAtTheEdges : public WindowShapes {
+protected:
+    struct Control {
+        const char* name;
+        const char* path;    // in the level, or with "shell:" in the shell
+        int h, v;            // the window edges it keeps to: -1 left / top, 1 right / bottom
+        bool pressed;        // a press reaches it (the pigeon and its branch take none)
+    };
+    // The gaps (window pixels) from a stage rect's sides to the edges it keeps to.
+    static Point gaps(const Rect& stageRect, const Shape& s, int h, int v) {
+        const View view = View::fit(s.width, s.height);
+        const Point a = view.stageToWindow({stageRect.x, stageRect.y});
+        const Point b = view.stageToWindow({stageRect.x + stageRect.w, stageRect.y + stageRect.h});
+        return {h < 0 ? a.x : s.width - b.x, v < 0 ? a.y : s.height - b.y};
+    }
+};
+
+TEST_F(ControlsAtTheEdges, SitAtTheWindowsCornersAndTakePressesWhereTheyAreDrawn) {
+    goToLevel("tutorial", 0);
+    ASSERT_FALSE(HasFatalFailure());
+    const Control controls[] = {
+        {"the menu button", "shell:home_btn/menu_btn", -1, -1, true},
+        {"the pigeon's branch", "tutorial/ast", 1, -1, false},
+        {"the pigeon", "tutorial/taube", 1, -1, false},
+        {"the joystick", "joysticklook", -1, 1, true},
+        {"the spring", "steuerungoben", 1, 1, true},
+    };
+    auto clipOf = [&](const Control& c) -> Clip& {
+        const std::string path = c.path;
+        return path.rfind("shell:", 0) == 0 ? *find(path.substr(6)) : at(path);
+    };
+    const Shape standard{"16:9", 1280, 720};
+    std::vector<Point> atStandard;
+    game->setWindowSize(standard.width, standard.height);
+    for (const Control& c : controls) atStandard.push_back(gaps(clipOf(c).stageBounds(), standard, c.h, c.v));
+    for (const Shape& s : {Shape{"20:9", 1600, 720}, kWide, kBoxy}) {
+        SCOPED_TRACE(s.name);
+        game->setWindowSize(s.width, s.height);
+        const View view = View::fit(s.width, s.height);
+        for (std::size_t i = 0; i < std::size(controls); ++i) {
+            const Control& c = controls[i];
+            SCOPED_TRACE(c.name);
+            Clip& clip = clipOf(c);
+            const Rect b = clip.stageBounds();
+            const Point g = gaps(b, s, c.h, c.v);
+            EXPECT_NEAR(g.x, atStandard[i].x * view.scale, 1) << "from the window's side";
+            EXPECT_NEAR(g.y, atStandard[i].y * view.scale, 1) << "from the window's top or bottom";
+            if (!c.pressed) continue;
+            // The middle of what is drawn, as the window reports a finger there.
+            const Point w = view.stageToWindow({b.x + b.w / 2, b.y + b.h / 2});
+            const Point p = view.windowToStage(w);
+            Clip* hit = stage().hitTest(p.x, p.y);
+            EXPECT_TRUE(hit && clip.contains(hit)) << "a press where it is drawn reaches " << (hit ? hit->path() : "nothing");
+        }
+        // The pigeon's bubble and its text stay inside the window.
+        for (const char* part : {"tutorial/blase", "tutorial/txt_blase"}) {
+            const Rect b = at(part).stageBounds();
+            const Point from = view.stageToWindow({b.x, b.y}), to = view.stageToWindow({b.x + b.w, b.y + b.h});
+            EXPECT_TRUE(from.x >= 0 && from.y >= 0 && to.x <= s.width && to.y <= s.height) << part << " leaves the window";
+        }
+    }
+}
+
+// A thumb on the joystick where a wide window draws it walks the way it slides, and holding it
+// still walks nowhere.
+TEST_F(ControlsAtTheEdges, TheJoystickDrawnAtTheEdgeWalksTheWayTheThumbSlides) {
+    goToLevel("tutorial", 0);
+    ASSERT_FALSE(HasFatalFailure());
+    game->setWindowSize(kWide.width, kWide.height);
+    const Point c = stickCentre();
+    ASSERT_LT(c.x, 0) << "the joystick lies in the window's margin, left of the stage";
+    const double x0 = x();
+    stage().pointerDown(c.x, c.y);
+    tick(20);
+    EXPECT_NEAR(x(), x0, 0.01) << "a thumb held still on the joystick walks";
+    stage().pointerMove(c.x + 45, c.y);
+    tick();
+    stage().pointerMove(c.x + 90, c.y);
+    tick(20);
+    EXPECT_GT(x(), x0 + 40) << "a thumb slid right does not walk right";
+    stage().pointerUp(c.x + 90, c.y);
+    tick(3);
+}
+
+// A window taller than wide asks to turn the device, over everything and taking every press,
+// and the game waits; turned back, it plays on where it was.
+TEST_F(ControlsAtTheEdges, AnUprightWindowAsksToTurnTheDevice) {
+    goToLevel("tutorial", 0);
+    ASSERT_FALSE(HasFatalFailure());
+    Clip& menu = *find("home_btn/menu_btn");
+    const Rect b = menu.stageBounds();
+    const Point onMenu{b.x + b.w / 2, b.y + b.h / 2};
+    game->setWindowSize(kTall.width, kTall.height);
+    EXPECT_TRUE(game->waitsForLandscape());
+    Clip* hit = stage().hitTest(onMenu.x, onMenu.y);
+    EXPECT_FALSE(hit && menu.contains(hit)) << "the menu button takes a press through the card";
+    auto frame = draw(kTall);
+    const std::uint32_t card = 0x2b3a4a;
+    for (Point p : {Point{10, 10}, Point{700, 1270}, Point{360, 150}})
+        EXPECT_EQ(frame->pixel(int(p.x), int(p.y)), card) << "the card does not cover " << p.x << "," << p.y;
+    int letters = 0;
+    for (int x = 0; x < kTall.width; x += 2)
+        for (int y = 660; y < 770; y += 2) letters += frame->pixel(x, y) != card;
+    EXPECT_GT(letters, 100) << "the card says nothing";
+    game->setWindowSize(1280, 720);
+    EXPECT_FALSE(game->waitsForLandscape());
+    hit = stage().hitTest(onMenu.x, onMenu.y);
+    EXPECT_TRUE(hit && menu.contains(hit));
 }
 
 }  // namespace

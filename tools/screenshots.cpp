@@ -74,7 +74,12 @@ struct Shots {
         }
         for (const Shape& shape : these) {
             std::string err, path = dir + "/" + name + shape.suffix + ".png";
-            if (!writeScreenshot(game.stage().root(), raster, path, shape.width, shape.height, &err)) {
+            // Drawn as that window would show it (its controls at its edges); the game then goes
+            // on in the 16:9 window the taps are aimed at.
+            game.setWindowSize(shape.width, shape.height);
+            const bool written = writeScreenshot(game.stage().root(), raster, path, shape.width, shape.height, &err);
+            game.setWindowSize(kStandard.width, kStandard.height);
+            if (!written) {
                 std::fprintf(stderr, "wendmoor-shots: %s: %s\n", path.c_str(), err.c_str());
                 ok = false;
                 continue;
