@@ -831,6 +831,18 @@ private:
                     a.align = s;
                 else
                     err(fat + "must be \"left\", \"center\" or \"right\"");
+            } else if (k == "outline") {
+                if (!only(a.kind == ArtKind::Text, "text")) continue;
+                if (f.is_string() && isColour(f.get<std::string>()))
+                    a.outline = f.get<std::string>();
+                else
+                    err(fat + (f.is_string() ? q(f.get<std::string>()) : f.dump()) + " is not a colour (#rrggbb or #rrggbbaa)");
+            } else if (k == "outlineWidth") {
+                if (!only(a.kind == ArtKind::Text, "text")) continue;
+                if (f.is_number() && f.get<double>() > 0 && f.get<double>() <= 64)
+                    a.outlineWidth = f.get<double>();
+                else
+                    err(fat + "must be a number above 0, at most 64");
             } else if (k == "radius") {
                 if (!only(a.kind == ArtKind::Rect, "rect")) continue;
                 if (f.is_number() && f.get<double>() >= 0)
@@ -841,6 +853,8 @@ private:
                 err(at + "unknown key " + q(k));
             }
         }
+        if (!a.outline.empty() && a.outlineWidth <= 0) a.outlineWidth = 4;
+        if (a.outline.empty() && a.outlineWidth > 0) err(at + "outlineWidth: needs an `outline` colour");
         if (a.kind == ArtKind::Svg && !a.file.empty()) checkSvg(a, hasBox, at + "svg: ");
         if (a.kind != ArtKind::Svg && !hasBox) err(at + "box: missing (" + kind + " art needs one)");
         return a;

@@ -51,7 +51,8 @@ bool flatRect(const Art& art) { return art.kind == ArtKind::Rect && art.radius <
 bool sameArt(const Art& a, const Art& b) {
     return a.kind == b.kind && a.box.x == b.box.x && a.box.y == b.box.y && a.box.w == b.box.w &&
            a.box.h == b.box.h && a.file == b.file && a.text == b.text && a.color == b.color &&
-           a.fontSize == b.fontSize && a.font == b.font && a.align == b.align && a.radius == b.radius;
+           a.fontSize == b.fontSize && a.font == b.font && a.align == b.align && a.radius == b.radius &&
+           a.outline == b.outline && a.outlineWidth == b.outlineWidth;
 }
 
 void setSource(cairo_t* cr, std::uint32_t argb) {
@@ -98,6 +99,14 @@ PangoLayout* textLayout(cairo_t* cr, const Art& art, PangoWrapMode wrap) {
 
 void drawText(cairo_t* cr, const Art& art, std::uint32_t color) {
     PangoLayout* layout = textLayout(cr, art, PANGO_WRAP_WORD_CHAR);
+    // An outline keeps letters readable over art of their own colour passing behind them.
+    if (std::uint32_t line = 0; !art.outline.empty() && parseColor(art.outline, line)) {
+        pango_cairo_layout_path(cr, layout);
+        cairo_set_line_width(cr, art.outlineWidth * 2);   // half of it lies under the letters
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        setSource(cr, line);
+        cairo_stroke(cr);
+    }
     setSource(cr, color);
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);

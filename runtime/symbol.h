@@ -58,6 +58,8 @@ struct Art {
     double fontSize = 24;
     std::string font = "Sans Bold";
     std::string align = "left";       // text: left, center, right
+    std::string outline;              // text: colour of a line round each letter ("" for none)
+    double outlineWidth = 0;          // text: that line's width
     double radius = 0;                // rect: corner radius
 
     bool holds(int frame) const { return frame >= from && frame <= to; }

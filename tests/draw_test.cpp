@@ -470,6 +470,35 @@ TEST_F(RasterTest, TextIsAlignedAndWrappedInItsBox) {
     EXPECT_GT(manyRows, 2 * oneRows);   // wrapped onto three lines or more within 120 pixels
 }
 
+// Letters with an outline keep a line of its colour round them, so cream letters read over a
+// cream cloud; without one, nothing of that colour is drawn.
+TEST_F(RasterTest, AnOutlineRingsTheLetters) {
+    Art plain = shape(ArtKind::Text, {0, 0, 300, 80}, "#fff6e4");
+    plain.text = "Wendmoor";
+    plain.fontSize = 56;
+    Art ringed = plain;
+    ringed.outline = "#c8552f";
+    ringed.outlineWidth = 4;
+    auto count = [](const wm::Image& img) {
+        int line = 0, letters = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const std::uint32_t p = img.at(x, y);
+                if ((p >> 24) < 0xf0) continue;
+                const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+                if (r > 0xb0 && g < 0x70 && b < 0x50) ++line;
+                if (r > 0xf0 && g > 0xe8 && b > 0xd8) ++letters;
+            }
+        return std::pair{line, letters};
+    };
+    const auto [plainLine, plainLetters] = count(*raster.image(plain, movie, 1));
+    const auto [line, letters] = count(*raster.image(ringed, movie, 1));
+    EXPECT_EQ(plainLine, 0);
+    EXPECT_GT(plainLetters, 500);
+    EXPECT_GT(line, 500) << "no line round the letters";
+    EXPECT_GT(letters, plainLetters / 2) << "the line hides the letters";
+}
+
 // ---- offscreen frames ------------------------------------------------------------------
 
 class FrameTest : public DrawTest {
