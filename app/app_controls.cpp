@@ -278,6 +278,13 @@ Clip* scroller(Clip& c) {
     return nullptr;
 }
 
+// What of a button the focus rings: all of it, or, for one that takes taps on more than it
+// shows (the title takes them on the whole screen), the part its child `fokus` marks.
+Rect focusBounds(const Clip& c) {
+    if (const Clip* shows = c.child("fokus")) return shows->stageBounds();
+    return c.stageBounds();
+}
+
 Point middle(const Clip& c) {
     Rect b = c.stageBounds();
     return {b.x + b.w / 2, b.y + b.h / 2};
@@ -333,7 +340,10 @@ bool KeyControls::focusMode(Stage& stage, Clip* level, Clip* shell) {
 
 std::vector<Clip*> KeyControls::focusables(Stage& stage, Clip& shell, Clip* level) {
     std::vector<Clip*> out;
-    collectFocusables(stage, shell, level, out);
+    // The open help lies over the level and its menu: its buttons are the only ones until it
+    // closes.
+    Clip* help = helpOpen(&shell) ? shell.child("tutorial") : nullptr;
+    collectFocusables(stage, help ? *help : shell, level, out);
     // A button inside another found button is the one a finger means.
     std::vector<Clip*> kept;
     for (Clip* c : out) {
@@ -364,22 +374,48 @@ void KeyControls::showRing(Stage& stage, Clip* on) {
         return;
     }
     if (!ring_) {
-        Art glow;
-        glow.kind = ArtKind::Rect;
-        glow.box = {0, 0, 1, 1};
-        glow.color = "#ffd27a70";
-        glow.radius = 0.1;
-        ringMovie_ = codeMovie("focus", {glow});
-        ring_ = stage.instantiate(*ringMovie_->root(), "keyfocus");
+        // A frame round the button, light on dark so that it shows on any art, and nothing over
+        // the button itself: what the button says stays readable.
+        auto bar = [](const char* colour) {
+            Art a;
+            a.kind = ArtKind::Rect;
+            a.box = {0, 0, 1, 1};
+            a.color = colour;
+            return a;
+        };
+        ringMovie_ = std::make_shared<Movie>();
+        ringMovie_->file = "focus";
+        for (const char* colour : {"#5a3a28", "#ffd27a"}) {
+            auto sym = std::make_shared<Symbol>();
+            sym->name = colour;
+            sym->movie = ringMovie_.get();
+            sym->art = {bar(colour)};
+            ringMovie_->symbols[colour] = sym;
+        }
+        ring_ = stage.createContainer("keyfocus");
         ring_->setInput(false);
+        for (const char* colour : {"#5a3a28", "#ffd27a"})
+            for (int side = 0; side < 4; ++side) {
+                ClipPtr b = stage.instantiate(*ringMovie_->symbol(colour));
+                b->setInput(false);
+                ring_->addChild(b);
+            }
     }
     // Always on top, and never in the way of a press.
     if (ring_->parent() != &stage.root() || stage.root().childIndex(ring_.get()) + 1 != static_cast<int>(stage.root().numChildren()))
         stage.root().addChild(ring_);
-    Rect b = on->stageBounds();
-    ring_->setPosition(b.x - 6, b.y - 6);
-    ring_->setScaleX(b.w + 12);
-    ring_->setScaleY(b.h + 12);
+    const Rect b = focusBounds(*on);
+    // The dark frame 10 px wide, the light one 6 px inside it, 3 to 13 px out from the button.
+    for (std::size_t i = 0; i < ring_->numChildren(); ++i) {
+        const double out = i < 4 ? 13 : 11, width = i < 4 ? 10 : 6;
+        const double l = b.x - out, t = b.y - out, w = b.w + 2 * out, h = b.h + 2 * out;
+        const Rect bars[4] = {{l, t, w, width}, {l, t + h - width, w, width}, {l, t, width, h}, {l + w - width, t, width, h}};
+        const Rect& r = bars[i % 4];
+        Clip* c = ring_->childAt(i);
+        c->setPosition(r.x, r.y);
+        c->setScaleX(r.w);
+        c->setScaleY(r.h);
+    }
     ring_->setVisible(true);
 }
 
@@ -424,12 +460,21 @@ void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
     for (Clip* c : all) known = known || c == now;
     bool asked = !moves_.empty() || focusTap_;
     if (!known) {
-        // The screen changed under the focus: it goes to the first button once a key asks.
+        // A button that changed its face (a new clip of the same name in the same place, as
+        // the help's arrow turning into its tick) keeps the focus; otherwise the screen changed
+        // under it and the focus goes to the first button once a key asks.
         now = nullptr;
+        const ClipPtr was = focusParent_.lock();
+        for (Clip* c : all)
+            if (was && c->parent() == was.get() && c->name() == focusName_) now = c;
         focus_.reset();
     }
     if (!now && asked && !all.empty()) {
+        // A panel may name the button its focus starts on (the help's arrow).
         now = all.front();
+        for (Clip* c : all)
+            if (const auto* named = dynamic_cast<const shell::NamedButtons*>(c->parent()))
+                if (named->firstButton() == c->name()) now = c;
         // The first press only shows where the focus is.
         if (!moves_.empty()) moves_.erase(moves_.begin());
         else focusTap_ = false;
@@ -480,6 +525,8 @@ void KeyControls::applyFocus(Stage& stage, Clip* level, Clip& shell) {
         }
     }
     focus_ = now ? now->ref() : ClipRef();
+    focusParent_ = now && now->parent() ? now->parent()->ref() : ClipRef();
+    focusName_ = now ? now->name() : std::string();
     if (focusTap_ && now && !stage.pointerIsDown())
         if (auto p = pointOn(stage, *now)) {
             stage.pointerDown(p->x, p->y);
@@ -494,7 +541,7 @@ void KeyControls::apply(Stage& stage, Clip* level, Clip* shell) {
     // buttons (that hit-tests the whole tree) on every tick.
     if (held_.empty() && stickX_ == 0 && stickY_ == 0 && moves_.empty() && !focusTap_ && !useTap_ && !menuPending_ &&
         !useTapped_ && !jumpTapped_ && awaitedBlow_.expired() && finger_ == Finger::None && dragStep_ < 0 &&
-        resting_ == 0 && !focused()) {
+        resting_ == 0 && !focused() && focusParent_.expired()) {
         showRing(stage, nullptr);
         return;
     }

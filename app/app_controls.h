@@ -106,6 +106,10 @@ private:
     int dragStep_ = -1;          // -1: no drag
     Point dragFrom_, dragBy_;
     ClipRef focus_;
+    // Where the focus was: a button of this name under this parent takes it back if the one it
+    // was on gives way to another face of itself.
+    ClipRef focusParent_;
+    std::string focusName_;
     std::shared_ptr<Movie> ringMovie_;
     ClipPtr ring_;
 };

@@ -107,9 +107,18 @@ private:
 
 // `tutorial`: frame 1 closed, frames 2-7 the six pages, 8 and 9 the two ways of closing. The
 // page text `text` is a clip of its own whose frame k shows page k; it moves with the overlay.
-class HelpOverlay : public Clip {
+class HelpOverlay : public Clip, public NamedButtons {
 public:
     static constexpr int kClosed = 1, kFirstPage = 2, kLastPage = 7, kCloseAll = 8, kCloseLast = 9;
+
+    std::vector<std::string> buttonNames() const override {
+        if (!onPage()) return {};
+        std::vector<std::string> names;
+        for (const Button& b : buttons()) names.push_back(b.name);
+        return names;
+    }
+    // Reading on is what a player opening the help wants first.
+    std::string firstButton() const override { return onPage() ? "weiter_btn" : ""; }
 
     void setup() override {
         onFrame(kClosed, [this] { stop(); });

@@ -21,6 +21,9 @@ public:
     virtual std::vector<std::string> buttonNames() const = 0;
     // The one that closes what it shows now, "" when nothing of it is open.
     virtual std::string closeButton() const { return ""; }
+    // The one a key's focus starts on when it comes to these buttons ("": the first in reading
+    // order).
+    virtual std::string firstButton() const { return ""; }
 };
 
 // A screen that scrolls under the finger (the map's layer). The keys drag it a step when an

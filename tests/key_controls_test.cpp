@@ -667,8 +667,8 @@ TEST_F(KeysOnThePanels, TheHelpPagesButtonsTakeTheFocusPageByPage) {
     Clip& help = *find("tutorial");
     until([&] { return help.currentFrame() == 2; }, 100, "the help's first page");
     // Its buttons show on every page (back does nothing on the first); the closed in-level
-    // menu's button stays above them.
-    const std::vector<std::string> later = {"menu_btn", "close_btn", "back_btn", "weiter_btn"};
+    // menu's button behind it takes no focus while it is open.
+    const std::vector<std::string> later = {"close_btn", "back_btn", "weiter_btn"};
     until([&] { return names() == later; }, 100, "page 1's buttons");
     EXPECT_EQ(unreached(), std::vector<std::string>{});
     std::vector<Step> onward;
@@ -690,6 +690,70 @@ TEST_F(KeysOnThePanels, TheHelpPagesButtonsTakeTheFocusPageByPage) {
     run({{"weiter_btn", "page 2 from the menu's help", later}});
     pressKey("escape");
     until([&] { return help.currentFrame() < 2 || help.currentFrame() > 7; }, 60, "Escape to close the help");
+}
+
+// The help is the only thing the keys reach while it is open: the first key shows the focus on
+// its arrow, no arrow takes it to the level's menu behind it, and on the last page the arrow's
+// new face, the tick, keeps it.
+TEST_F(KeysOnThePanels, TheHelpKeepsTheFocusOnItsOwnButtonsFromItsArrowToItsTick) {
+    hands = Hands::Keys;
+    levelName = "tutorial";
+    boot();
+    ASSERT_TRUE(game->startInLevel(levelName));
+    until([&] { return shell().clipRef("tutorial_mc") != nullptr; }, 100, "the level to load");
+    until([&] { return controlsFree(); }, 600, "the intro flight to hand over the controls");
+    Clip& help = *find("tutorial");
+    until([&] { return help.currentFrame() == 2 && pointOn(*help.child("weiter_btn")); }, 100, "the help's first page");
+    press("down");
+    ASSERT_EQ(focused(), "weiter_btn") << "the first key does not show the focus on the help's arrow";
+    auto onHelp = [&](const std::string& after) {
+        Clip* f = focusClip();
+        EXPECT_TRUE(f && help.contains(f)) << after << " took the focus to " << (f ? f->path() : "nothing");
+    };
+    for (const char* way : {"up", "left", "up", "left", "up", "down", "right", "down", "right"}) {
+        press(way);
+        onHelp(way);
+    }
+    for (int i = 0; i < 4 && focused() != "weiter_btn"; ++i) press(i % 2 ? "right" : "down");
+    ASSERT_EQ(focused(), "weiter_btn");
+    for (int page = 2; page < 7; ++page) {
+        pressKey("return");
+        tick(2);
+        onHelp("Enter on page " + std::to_string(page - 1));
+    }
+    ASSERT_EQ(help.currentFrame(), 7);
+    EXPECT_EQ(focused(), "weiter_btn") << "the tick of the last page does not keep the focus";
+    Clip* ring = stage().root().child("keyfocus");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->visible()) << "the focus vanished on the last page";
+    pressKey("return");
+    until([&] { return help.currentFrame() < 2 || help.currentFrame() > 7; }, 60, "the tick to close the help");
+}
+
+// On the title the focus rings its "Tap to start" button, not the whole screen it takes taps on.
+TEST_F(KeysOnThePanels, TheTitlesFocusRingsItsStartButton) {
+    hands = Hands::Keys;
+    boot();
+    until([&] { return shellRestsOn(121); }, 200, "the story");
+    GameFixture::tap(*find("story/tatsch"));
+    until([&] { return shellRestsOn(322); }, 400, "the main menu");
+    press("down");
+    ASSERT_EQ(focused(), "interact");
+    Clip* ring = stage().root().child("keyfocus");
+    ASSERT_TRUE(ring && ring->visible());
+    const Rect r = ring->stageBounds();
+    EXPECT_LT(r.w * r.h, 1280 * 720 / 4) << "the focus covers most of the screen";
+    // The start button's face: the ring lies round it, and nothing of the ring over its middle.
+    const Rect button = find("interact/fokus")->stageBounds();
+    EXPECT_TRUE(r.x < button.x && r.y < button.y && r.x + r.w > button.x + button.w && r.y + r.h > button.y + button.h);
+    OffscreenFrame frame(raster);
+    frame.draw(stage().root());
+    ring->setVisible(false);
+    OffscreenFrame bare(raster);
+    bare.draw(stage().root());
+    const int mx = int(button.x + button.w / 2), my = int(button.y + button.h / 2);
+    EXPECT_EQ(frame.pixel(mx, my), bare.pixel(mx, my)) << "the focus tints the button's face";
+    EXPECT_EQ(frame.pixel(640, 360), bare.pixel(640, 360)) << "the focus tints the screen";
 }
 
 TEST_F(KeysOnThePanels, ThePadsStickMovesTheFocusOncePerPushPastItsDeadZone) {
