@@ -206,11 +206,11 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
         }
         const int due = clock.advance(elapsed, held);
         if (held) {
-            // The card is drawn once for each size the upright window takes.
+            // The card is drawn for each size the upright window takes, until its art is ready.
             if (!window.away() && (heldDrawn.first != outW || heldDrawn.second != outH)) {
                 buildDrawList(game.stage().root(), list);
                 window.draw(list);
-                heldDrawn = {outW, outH};
+                if (window.renderer().lastFrameComplete()) heldDrawn = {outW, outH};
             }
             SDL_WaitEventTimeout(nullptr, 100);
             continue;
