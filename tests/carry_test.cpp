@@ -108,7 +108,9 @@ TEST_F(Carrying, ACarriedObjectFollowsInFrontAndIsPutDownByTheLastWayWalked) {
         if (HasFatalFailure()) return;
         EXPECT_NEAR(wood.x(), cx + d.dx, 0.01);
         EXPECT_NEAR(wood.y(), cy + 4, 0.01);
-        if (d.mirror != 0) EXPECT_EQ(carryable("holz").child("objekt")->scaleX(), d.mirror);
+        if (d.mirror != 0) {
+            EXPECT_EQ(carryable("holz").child("objekt")->scaleX(), d.mirror);
+        }
         EXPECT_EQ(state("charatraegt"), "nichts");
         EXPECT_EQ(state("charazustand"), "anland");
         EXPECT_TRUE(carryable("holz").child("objekt")->visible());

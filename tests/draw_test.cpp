@@ -759,7 +759,9 @@ TEST_F(FrameTest, TheSolidPartsOfAPictureHideWhatLiesUnderThem) {
         EXPECT_EQ(frame.renderer().textureCount(), k.ringDrawn ? 2u : 1u);
         if (k.bandAlpha == 1) {
             EXPECT_EQ(frame.pixel(300, 300), 0x00ff00u) << "the band's solid half";
-            if (k.ringY == 50) EXPECT_EQ(frame.pixel(110, 60), 0xff0000u) << "the ring through the clear half";
+            if (k.ringY == 50) {
+                EXPECT_EQ(frame.pixel(110, 60), 0xff0000u) << "the ring through the clear half";
+            }
         }
     }
 }

@@ -225,7 +225,7 @@ TEST_F(ChildWalk, AClipMadeDuringTheActionsRunsItsFrameOneWhereverItIsPut) {
         ASSERT_NE(row, nullptr);
         wm::ClipPtr made;
         Clip* c = row->child("c");
-        c->onFrame(2, [&, c] {
+        c->onFrame(2, [&] {
             journal.add("c@2");
             made = stage->instantiate(*movie->symbol("step"), "n");
             if (!k.holder) return;

@@ -79,7 +79,9 @@ TEST_F(FirstJump, TheSpringShowsHowFarTheJumpWillGoWhileItCharges) {
             continue;
         }
         auto [it, first] = reach.emplace(speed, width);
-        if (!first) EXPECT_NEAR(width, it->second, 0.5) << "the arc holds still within a step, tick " << t;
+        if (!first) {
+            EXPECT_NEAR(width, it->second, 0.5) << "the arc holds still within a step, tick " << t;
+        }
     }
     stage().pointerUp(p->x, p->y);
     ASSERT_EQ(reach.size(), 6u) << "every speed from 5 to 10 was reached";

@@ -58,12 +58,12 @@ protected:
              [this](Clip& o, const std::string& k) { return stage->hasStageTapHandler(o, k); },
              [this] { tap(50, 50); }},
             {"lifecycle", true,
-             [this, activate](Clip& o, const std::string& k, std::function<void()> fn) {
+             [this](Clip& o, const std::string& k, std::function<void()> fn) {
                  stage->addLifecycleHandler(activate, o, k, [fn](int) { fn(); });
              },
-             [this, activate](Clip& o, const std::string& k) { stage->removeLifecycleHandler(activate, o, k); },
-             [this, activate](Clip& o, const std::string& k) { return stage->hasLifecycleHandler(activate, o, k); },
-             [this, activate] { stage->dispatchLifecycle(activate); }},
+             [this](Clip& o, const std::string& k) { stage->removeLifecycleHandler(activate, o, k); },
+             [this](Clip& o, const std::string& k) { return stage->hasLifecycleHandler(activate, o, k); },
+             [this] { stage->dispatchLifecycle(activate); }},
         };
     }
 

@@ -372,7 +372,7 @@ TEST_P(HandsWalkthrough, TheMountainPasturesAreWonWithoutThePointer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeysAndPad, HandsWalkthrough, ::testing::Values(0, 1),
-                         [](const auto& info) { return info.param == 0 ? "Keyboard" : "Gamepad"; });
+                         [](const auto& p) { return p.param == 0 ? "Keyboard" : "Gamepad"; });
 
 }  // namespace
 

@@ -307,21 +307,21 @@ TEST_F(Obstacles, ARockTakesFourBlowsAndThenOpensItsWalls) {
         if (HasFatalFailure()) return;
         standToStrike();
         ticks(2);
-        for (int stage = 1; stage <= 4; ++stage) {
-            SCOPED_TRACE(testing::Message() << "blow " << stage);
-            EXPECT_EQ(thing().num("stadium"), stage);
+        for (int stadium = 1; stadium <= 4; ++stadium) {
+            SCOPED_TRACE(testing::Message() << "blow " << stadium);
+            EXPECT_EQ(thing().num("stadium"), stadium);
             ASSERT_TRUE(offered());
             tapAt(middleOf(strikeButton()));
             ticks(1);
             EXPECT_EQ(kid("controlverbot")->currentLabel(), "an") << "the swing takes the controls";
             EXPECT_FALSE(zone().visible()) << "no second strike during the swing";
             ticks(68);
-            EXPECT_EQ(thing().num("stadium"), stage) << "the blow lands as the swing ends";
+            EXPECT_EQ(thing().num("stadium"), stadium) << "the blow lands as the swing ends";
             for (const char* wall : r.walls) EXPECT_LT(w(wall).y(), 1000) << wall;
             ticks(1);
             EXPECT_EQ(kid("controlverbot")->currentLabel(), "aus");
-            if (stage < 4) {
-                EXPECT_EQ(thing().num("stadium"), stage + 1);
+            if (stadium < 4) {
+                EXPECT_EQ(thing().num("stadium"), stadium + 1);
                 EXPECT_FALSE(zone().visible()) << "the next strike waits for the swing to end";
                 ticks(14);
                 EXPECT_TRUE(zone().visible());
@@ -411,7 +411,7 @@ TEST_F(Obstacles, ASplitRockStaysSplitThroughAGameOverAndACapture) {
     ASSERT_FALSE(HasFatalFailure());
     standToStrike();
     ticks(2);
-    for (int stage = 1; stage <= 4; ++stage) {
+    for (int n = 0; n < 4; ++n) {
         blow();
         if (HasFatalFailure()) return;
         ticks(1);

@@ -250,7 +250,9 @@ TEST_F(TelescopeTest, TheTutorialsLookMovesTheTipsOnlyAtTheirTurnAndOpensTheBarr
         tick();
         tapAnywhere();
         EXPECT_EQ(tips().currentFrame(), c.tipAfter);
-        if (c.tipAfter == c.tipBefore) EXPECT_EQ(word("tutorialchart"), chart);
+        if (c.tipAfter == c.tipBefore) {
+            EXPECT_EQ(word("tutorialchart"), chart);
+        }
         EXPECT_EQ(at("appcam/app/tutorialsperre").y(), c.opensBarrier ? 585 + goals::kBarrierDrop : 585);
         EXPECT_EQ(at("appcam/app/taube1").x(), 2700);
         EXPECT_EQ(at("appcam/app/taube1").y(), 86);

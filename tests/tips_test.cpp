@@ -120,7 +120,9 @@ TEST_F(TipsTest, EachTipsFrameRestartsTheBubbleAndSetsTheChartAsItsRowSays) {
         EXPECT_EQ(bubble().isPlaying(), r.plays);
         EXPECT_EQ(word("tutorialchart"), r.setsChart ? std::to_string(r.tip) : "vorher");
         // Its text read, the bubble is free for the next row.
-        if (r.tip != 1) EXPECT_TRUE(tickUntil([&] { return read(); }, 400));
+        if (r.tip != 1) {
+            EXPECT_TRUE(tickUntil([&] { return read(); }, 400));
+        }
     }
 }
 

@@ -16,7 +16,7 @@ struct InputEvent {
     enum class Kind { Press, Move, Release, Activate, Deactivate, Back, Quit, KeyDown, KeyUp, PadDown, PadUp, PadAxis, PadRemoved };
     Kind kind = Kind::Press;
     double x = 0, y = 0;   // stage pixels (press, move and release only); a pad axis's value in x
-    std::string name;      // the key by the replay's names ("left", "space", "escape", ...), the
+    std::string name = {}; // the key by the replay's names ("left", "space", "escape", ...), the
                            // pad button or axis by SDL's ("a", "start", "dpup", "leftx", ...)
 };
 
