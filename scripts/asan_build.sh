@@ -17,7 +17,7 @@ scripts/deps.sh clang-14 libclang-rt-14-dev
 if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$' build-asan/CMakeCache.txt; then
   rm -rf build-asan
 fi
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -DWM_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -DWM_FUZZ=ON -DWM_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" > /dev/null
 
 # A source saved while it is being compiled leaves an object made from the old text but dated
