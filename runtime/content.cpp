@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +24,19 @@ namespace fs = std::filesystem;
 
 // Far beyond any real timeline; keeps frame arithmetic well inside int.
 constexpr int kMaxFrames = 1000000;
+// A box (art or hit area) lies within the range positions do, and no side is longer than this:
+// far beyond any real picture, and small enough that every box can be rasterised at a size.
+constexpr double kMaxBoxSide = 1e5;
+const char* const kBoxRange = "x and y within -100000..100000, width and height up to 100000";
 
 std::string q(const std::string& s) { return "`" + s + "`"; }
+
+// A picture's side as the error shows it: whole pixels, or the exponent form for the absurd.
+std::string sizeText(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
 
 std::string range(int n) { return "1.." + std::to_string(n); }
 
@@ -437,6 +449,10 @@ private:
         Rect r{v[0].get<double>(), v[1].get<double>(), v[2].get<double>(), v[3].get<double>()};
         if (r.w < 0 || r.h < 0) {
             err(at + "width and height must not be negative");
+            return false;
+        }
+        if (!(std::abs(r.x) <= kMaxBoxSide && std::abs(r.y) <= kMaxBoxSide && r.w <= kMaxBoxSide && r.h <= kMaxBoxSide)) {
+            err(at + "must lie within " + kBoxRange);
             return false;
         }
         out = r;
@@ -879,7 +895,10 @@ private:
         if (!info.problem.empty()) {
             err(at + q(a.file) + " " + info.problem);
         } else if (!hasBox) {
-            if (info.hasSize)
+            if (info.hasSize && !(info.w <= kMaxBoxSide && info.h <= kMaxBoxSide))
+                err(at + q(a.file) + " says it is " + sizeText(info.w) + " x " + sizeText(info.h) +
+                    " px; art is at most 100000 px a side, so give it a box");
+            else if (info.hasSize)
                 a.box = Rect{0, 0, info.w, info.h};
             else
                 err(at + q(a.file) + " has no size in px and no viewBox; give the art a box");

@@ -35,13 +35,19 @@ int hexDigit(char c) {
     return -1;
 }
 
+// v as an int within [lo, hi]; clamped before the cast, so a huge or NaN value is no overflow.
+int clampToInt(double v, int lo, int hi) {
+    if (!(v > lo)) return lo;
+    return v < hi ? static_cast<int>(v) : hi;
+}
+
 int quantStep(const Rect& box, double scale) {
     double side = std::max(box.w, box.h);
-    int maxStep = static_cast<int>(std::floor(std::log2(kMaxImageSide / side) * kStepsPerOctave));
+    const int maxStep = clampToInt(std::floor(std::log2(kMaxImageSide / side) * kStepsPerOctave), kMinStep, INT_MAX / 2);
     int step = kMinStep;
     if (scale > 0 && std::isfinite(scale))
         step = static_cast<int>(std::ceil(std::log2(scale) * kStepsPerOctave - 1e-9));
-    return std::clamp(step, kMinStep, std::max(maxStep, kMinStep));
+    return std::clamp(step, kMinStep, maxStep);
 }
 
 double stepScale(int step) { return std::exp2(static_cast<double>(step) / kStepsPerOctave); }
@@ -186,15 +192,23 @@ RsvgHandle* loadSvg(const std::string& path, std::string& problem) {
     return handle;
 }
 
+// The most pixels one image or tile may have, whatever its art says (the whole image of the
+// largest zoom is capped to this already), and the longest side a whole art is counted with.
+constexpr long long kMaxPiecePixels = static_cast<long long>(kMaxImageSide) * kMaxImageSide;
+constexpr int kMaxSide = 1 << 20;
+
 // The whole art's image at a step, in pixels.
 void fullSize(const Art& art, int step, int& w, int& h) {
     if (flatRect(art)) {
         w = h = 1;
         return;
     }
+    // Clamped before the cast: a box of 1e308 units must not overflow the pixel count, and no
+    // side past kMaxSide is ever made (renderPiece refuses such an image).
     const double s = stepScale(step);
-    w = std::max(1, static_cast<int>(std::ceil(art.box.w * s - 1e-6)));
-    h = std::max(1, static_cast<int>(std::ceil(art.box.h * s - 1e-6)));
+    auto side = [&](double units) { return clampToInt(std::ceil(units * s - 1e-6), 1, kMaxSide); };
+    w = side(art.box.w);
+    h = side(art.box.h);
 }
 
 bool tiled(int w, int h) { return static_cast<long long>(w) * h > kWholeImagePixels; }
@@ -206,11 +220,21 @@ int wholeStep(const Art& art, int step) {
     int w = 0, h = 0;
     fullSize(art, step, w, h);
     if (!tiled(w, h)) return step;
-    int s = static_cast<int>(std::floor(std::log2(std::sqrt(kWholeImagePixels / (art.box.w * art.box.h))) * kStepsPerOctave));
-    s = std::clamp(s, kMinStep, step);
+    const double guess = std::floor(std::log2(std::sqrt(kWholeImagePixels / (art.box.w * art.box.h))) * kStepsPerOctave);
+    int s = clampToInt(guess, kMinStep, step);
     for (fullSize(art, s, w, h); s > kMinStep && tiled(w, h); fullSize(art, --s, w, h)) {
     }
     return s;
+}
+
+// Whether any of the art is ever made: even at the smallest step its whole image must fit in
+// one piece. A box past that (only hostile content has one) would cost gigabytes to draw or
+// hit-test, or a frame of tens of thousands of tiles when zoomed out.
+bool drawable(const Art& art) {
+    if (flatRect(art)) return true;
+    int w = 0, h = 0;
+    fullSize(art, kMinStep, w, h);
+    return static_cast<long long>(w) * h <= kMaxPiecePixels;
 }
 
 // A hit mask is the picture at scale 1, or as near as a mask of kWholeImagePixels allows.
@@ -265,6 +289,11 @@ std::unique_ptr<Image> renderPiece(const CairoRasteriser::Job& job, CairoRasteri
 
     const int w = job.x1 - job.x0, h = job.y1 - job.y0;
     if (w <= 0 || h <= 0) return nullptr;
+    if (static_cast<long long>(w) * h > kMaxPiecePixels) {
+        problem = "raster: art in " + job.movieFile + " is too large to draw (" + std::to_string(w) + " x " +
+                  std::to_string(h) + " px)";
+        return nullptr;
+    }
     // Cairo draws straight into the image's pixels (one buffer per raster, not two); its rows of
     // ARGB32 are exactly w pixels.
     auto img = std::make_unique<Image>();
@@ -518,7 +547,7 @@ std::vector<int> CairoRasteriser::tilesSeen(const Art& art, int fw, int fh, cons
     const Rect& b = art.box;
     if (visible.empty()) return out;
     const int cols = tilesAcross(fw);
-    auto pixel = [](double v, int side) { return std::clamp(static_cast<int>(std::floor(v)), 0, side - 1); };
+    auto pixel = [](double v, int side) { return clampToInt(std::floor(v), 0, side - 1); };
     const int c0 = pixel((visible.x - b.x) / b.w * fw, fw) / kTileSide;
     const int c1 = pixel((visible.x + visible.w - b.x) / b.w * fw, fw) / kTileSide;
     const int r0 = pixel((visible.y - b.y) / b.h * fh, fh) / kTileSide;
@@ -531,7 +560,7 @@ std::vector<int> CairoRasteriser::tilesSeen(const Art& art, int fw, int fh, cons
 void CairoRasteriser::ahead(const Art& art, const Movie& movie, double scale, const Rect& visible) {
     // Memory first: nothing is made ahead while the images waiting for the GPU fill half the
     // budget, and a waiting rasteriser makes nothing it was not asked to draw.
-    if (waiting_ || art.box.empty() || flatRect(art) || bytes_ > budget_ / 2) return;
+    if (waiting_ || art.box.empty() || flatRect(art) || bytes_ > budget_ / 2 || !drawable(art)) return;
     const int step = quantStep(art.box, scale);
     int fw = 0, fh = 0;
     fullSize(art, step, fw, fh);
@@ -648,8 +677,15 @@ void CairoRasteriser::evict() {
     }
 }
 
+bool CairoRasteriser::refuseHuge(const Art& art, const Movie& movie) {
+    if (drawable(art)) return false;
+    logProblem("raster: art in " + movie.file + " is too large to draw (" + std::to_string(art.box.w) + " x " +
+               std::to_string(art.box.h) + " units)");
+    return true;
+}
+
 const Image* CairoRasteriser::image(const Art& art, const Movie& movie, double scale) {
-    if (art.box.empty()) return nullptr;
+    if (art.box.empty() || refuseHuge(art, movie)) return nullptr;
     const int step = flatRect(art) ? kFlatStep : quantStep(art.box, scale);
     const bool wasWaiting = waiting_;
     waiting_ = true;   // a caller of image() wants the pixels themselves, now
@@ -664,7 +700,7 @@ const Image* CairoRasteriser::image(const Art& art, const Movie& movie, double s
 
 void CairoRasteriser::pieces(const Art& art, const Movie& movie, double scale, const Rect& visible,
                              std::vector<Piece>& out) {
-    if (art.box.empty()) return;
+    if (art.box.empty() || refuseHuge(art, movie)) return;
     // Ready (the image, maybe none), or asked for and not ready (false).
     auto get = [&](int step, int tile, const Image*& img) {
         if (Entry* e = find({&art, step, tile}, art, movie)) {
@@ -786,6 +822,7 @@ bool CairoRasteriser::hit(const Art& art, const Movie& movie, double localX, dou
         return dx * dx + dy * dy <= 1.0;
     }
     case ArtKind::Svg: {
+        if (refuseHuge(art, movie)) return false;
         auto it = masks_.find(&art);
         if (it != masks_.end() && !(sameArt(it->second.art, art) && it->second.dir == movie.contentDir)) {
             maskBytes_ -= it->second.alpha.size();

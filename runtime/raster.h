@@ -197,6 +197,8 @@ private:
         std::list<const Art*>::iterator lru;
     };
 
+    // True (and logged once) for an art too large to be made at any size.
+    bool refuseHuge(const Art& art, const Movie& movie);
     // The cached image for key if it is the one `art` would make now.
     Entry* find(const Key& key, const Art& art, const Movie& movie);
     const Image* store(Made made);

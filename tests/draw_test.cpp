@@ -385,6 +385,33 @@ TEST_F(RasterTest, HugeZoomsAreCapped) {
     }
 }
 
+// Whatever a box says, no hit test, image or frame makes more than a bounded number of pixels:
+// a box of millions of units is refused whole (no mask, no image) instead of costing gigabytes,
+// and one near the largest double does not overflow the pixel arithmetic.
+TEST_F(RasterTest, AbsurdBoxesAreNeverRasterisedWhole) {
+    dir.write("art/ring.svg", kHoleSvg);
+    const Rect boxes[] = {{0, 0, 1e7, 1e7}, {0, 0, 1e308, 1e308}, {0, 0, 1e308, 10}, {-1e308, -1e308, 1e308, 1e308}};
+    const long long bound = static_cast<long long>(wm::kMaxImageSide) * wm::kMaxImageSide;
+    for (const Rect& b : boxes) {
+        SCOPED_TRACE(std::to_string(b.w) + " x " + std::to_string(b.h));
+        for (ArtKind kind : {ArtKind::Svg, ArtKind::Ellipse, ArtKind::Text}) {
+            Art a = kind == ArtKind::Svg ? svg("art/ring.svg", b) : shape(kind, b, "#00ff00");
+            a.text = "hello";
+            raster.hit(a, movie, b.x + 5, b.y + 5);
+            for (double scale : {1e-9, 1.0 / 64, 1.0, 1e9}) {
+                if (const wm::Image* img = raster.image(a, movie, scale)) {
+                    EXPECT_LE(static_cast<long long>(img->width) * img->height, bound) << "scale " << scale;
+                }
+                std::vector<wm::Piece> got;
+                raster.pieces(a, movie, scale, {b.x, b.y, 1280 / scale, 720 / scale}, got);
+                for (const wm::Piece& p : got)
+                    EXPECT_LE(static_cast<long long>(p.image->width) * p.image->height, bound) << "scale " << scale;
+            }
+            raster.clear();
+        }
+    }
+}
+
 TEST_F(RasterTest, AnArtChangedAtTheSameAddressIsRasterisedAfresh) {
     Art a = shape(ArtKind::Ellipse, {0, 0, 20, 20}, "#ff0000");
     const wm::Image* img = raster.image(a, movie, 1);
