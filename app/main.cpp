@@ -136,13 +136,7 @@ int runDesktop(const Options& o, const std::string& contentDir, const ClassRegis
     }
     if (!window.showIcon(raster, contentDir)) log.write("no window icon: cannot draw " + contentDir + "/art/icon.svg");
 
-    // Pads SDL does not know yet: a mapping database beside the movies or in the data folder
-    // (SDL also reads one from SDL_GAMECONTROLLERCONFIG by itself).
-    for (const std::string& db : {contentDir + "/gamecontrollerdb.txt", dataDir + "/gamecontrollerdb.txt"})
-        if (std::filesystem::exists(db)) {
-            int n = window.addPadMappings(db);
-            log.write(n < 0 ? "cannot read the pad mappings in " + db : std::to_string(n) + " pad mappings from " + db);
-        }
+    window.addPadMappings(contentDir, dataDir, log);
 
     Services s{&log, &sound, &store, &loader, &pages, &adverts, &lifecycle, loadSettings(contentDir, dataDir, log)};
 

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "runtime/log.h"
+#include "runtime/pad_mappings.h"
+
 namespace wm {
 
 bool SdlWindow::displayAvailable(std::string* why) {
@@ -58,13 +61,41 @@ SdlWindow::SdlWindow(Rasteriser& raster, int width, int height, bool fullscreen)
     renderer_->setUploadBudget(6u << 20);
     // A frame like the last one is not drawn or presented: at rest the game costs nothing.
     renderer_->setRedrawOnlyChanges(true);
+    // SDL would read the environment's mappings (a text, a file) by itself as the pads start, and
+    // trust every line; they are taken from it here and added line by line once checked.
+    const std::pair<const char*, std::string*> held[] = {{SDL_HINT_GAMECONTROLLERCONFIG, &envMappings_},
+                                                         {SDL_HINT_GAMECONTROLLERCONFIG_FILE, &envMappingFile_}};
+    for (const auto& [hint, into] : held) {
+        const char* given = SDL_getenv(hint);
+        *into = given ? given : "";
+        SDL_SetHintWithPriority(hint, "", SDL_HINT_OVERRIDE);
+    }
     // Pads are welcome, not needed: without the subsystem the game plays on with keys and mouse.
     // Pads already plugged in arrive as device-added events too, so they open in handle().
     padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
-int SdlWindow::addPadMappings(const std::string& file) {
-    return padsStarted_ ? SDL_GameControllerAddMappingsFromFile(file.c_str()) : -1;
+void SdlWindow::addPadMappings(const std::string& contentDir, const std::string& dataDir, DebugLog& log) {
+    if (!padsStarted_) return;
+    auto add = [&](const std::vector<std::string>& lines, const std::string& from) {
+        int added = 0;
+        for (const std::string& line : lines) {
+            if (SDL_GameControllerAddMapping(line.c_str()) >= 0) ++added;
+            else log.write("pad mapping refused: " + from + ": " + SDL_GetError());
+        }
+        if (added > 0) log.write(std::to_string(added) + " pad mappings from " + from);
+    };
+    // In SDL's own order (its file, then its text), then ours, beside the movies and in the data
+    // folder, each over what came before.
+    const std::string platform = SDL_GetPlatform();
+    if (!envMappingFile_.empty()) add(readPadMappingFile(envMappingFile_, platform, log), envMappingFile_);
+    if (!envMappings_.empty())
+        add(checkedPadMappings(envMappings_, SDL_HINT_GAMECONTROLLERCONFIG, "", log), SDL_HINT_GAMECONTROLLERCONFIG);
+    for (const std::string& folder : {contentDir, dataDir}) {
+        if (folder.empty()) continue;
+        const std::string db = folder + "/gamecontrollerdb.txt";
+        add(readPadMappingFile(db, platform, log), db);
+    }
 }
 
 SdlWindow::~SdlWindow() {

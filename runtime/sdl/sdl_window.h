@@ -12,6 +12,8 @@
 
 namespace wm {
 
+class DebugLog;
+
 struct InputEvent {
     enum class Kind { Press, Move, Release, Activate, Deactivate, Back, Quit, KeyDown, KeyUp, PadDown, PadUp, PadAxis, PadRemoved };
     Kind kind = Kind::Press;
@@ -75,9 +77,11 @@ public:
     // Gives the window the game's icon, drawn from the content's art/icon.svg; false (and no
     // icon) if it cannot be drawn.
     bool showIcon(Rasteriser& raster, const std::string& contentDir);
-    // Adds the game-controller mappings of a mapping database file (SDL's gamecontrollerdb.txt
-    // format) to those SDL knows; returns how many, or -1 if the file cannot be read.
-    int addPadMappings(const std::string& file);
+    // Adds the mappings for pads SDL does not know yet: what the environment gives SDL
+    // (SDL_GAMECONTROLLERCONFIG, SDL_GAMECONTROLLERCONFIG_FILE) and a mapping database
+    // (gamecontrollerdb.txt) beside the movies or in the data folder. Every line is checked first;
+    // a file is read only if it is a regular one of bounded size. What fails is logged.
+    void addPadMappings(const std::string& contentDir, const std::string& dataDir, DebugLog& log);
     // Pads open now (plugged in at the start or since; unplugged ones are closed).
     int padsOpen() const { return static_cast<int>(pads_.size()); }
     SDL_Window* sdlWindow() const { return window_; }
@@ -103,6 +107,7 @@ private:
     bool active_ = true;
     WindowVisibility visibility_;
     bool padsStarted_ = false;
+    std::string envMappings_, envMappingFile_;   // what the environment gave SDL, held back
     std::vector<SDL_GameController*> pads_;
 };
 
