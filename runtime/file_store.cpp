@@ -115,7 +115,11 @@ void FileStore::read() {
         case SmallFile::Read: break;
         case SmallFile::Missing: return;
         case SmallFile::NotAFile: log_.write("store file unreadable: " + path_ + ": not a regular file"); return;
-        case SmallFile::Unreadable: log_.write("store file unreadable: " + path_ + ": " + errnoText(err)); return;
+        case SmallFile::Unreadable:
+            // It is there and may hold progress: kept as it is until it can be read again.
+            held_ = true;
+            log_.write("store file unreadable: " + path_ + ": " + errnoText(err) + "; it will not be saved over");
+            return;
         case SmallFile::TooLarge: log_.write("store file damaged: " + path_ + ": too large"); return;
     }
 
@@ -159,6 +163,7 @@ bool FileStore::fail(const std::string& reason) {
 bool FileStore::flush() {
     if (path_.empty())
         return fail(folder_.empty() ? "no store folder" : "cannot store under the name \"" + name_ + "\"");
+    if (held_) return fail(path_ + ": it could not be read, so it is not saved over");
 
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [k, v] : values_) doc[k] = v;
@@ -206,18 +211,23 @@ bool FileStore::flush() {
 
     if (::rename(tmp.c_str(), path_.c_str()) != 0) return abandon(path_ + ": rename: " + errnoText(errno));
 
-    // From here the new file is in place; what remains is making the rename itself durable.
-    switch (ask(WriteStep::Renamed)) {
-        case WriteFault::None: break;
-        case WriteFault::Fail: return fail(std::string("fault at ") + writeStepName(WriteStep::Renamed));
-        case WriteFault::Crash: return crashed(WriteStep::Renamed);
+    // From here the new file is in place; what remains is making the rename itself durable. A
+    // failure there is no failed save: the values are written, only a power cut could lose them.
+    const WriteFault renamed = ask(WriteStep::Renamed);
+    if (renamed == WriteFault::Crash) return crashed(WriteStep::Renamed);
+    std::string unsynced;
+    if (renamed == WriteFault::Fail) {
+        unsynced = std::string("fault at ") + writeStepName(WriteStep::Renamed);
+    } else if (int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir < 0) {
+        unsynced = folder_ + ": " + errnoText(errno);
+    } else {
+        int synced = ::fsync(dir);
+        int err = errno;
+        ::close(dir);
+        if (synced != 0) unsynced = folder_ + ": fsync: " + errnoText(err);
     }
-    int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return fail(folder_ + ": " + errnoText(errno));
-    int synced = ::fsync(dir);
-    int err = errno;
-    ::close(dir);
-    if (synced != 0) return fail(folder_ + ": fsync: " + errnoText(err));
+    if (!unsynced.empty())
+        log_.write("store written, but its folder could not be synced: " + unsynced + " (the new file is in place)");
     return true;
 }
 

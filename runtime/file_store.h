@@ -20,7 +20,8 @@ enum class WriteStep {
     TempPartlyWritten,   // half of the new text is in the temporary file
     TempSynced,          // all of it is written and fsync'ed
     BeforeRename,        // the temporary file is closed, the old file still in place
-    Renamed,             // the new file has replaced the old one, folder not yet synced
+    Renamed,             // the new file has replaced the old one, folder not yet synced (a
+                         // failure here is the folder's sync failing)
 };
 const char* writeStepName(WriteStep step);
 
@@ -42,7 +43,8 @@ class FileStore final : public Store {
 public:
     // Reads the file at once. `name` must be a plain name (letters, digits, '_', '-', '.'
     // but not "." or ".."); a store with any other name holds values in memory only and every
-    // flush fails.
+    // flush fails. So does every flush of a store whose file is there but could not be read
+    // (permission denied, an I/O error): it may hold progress, and is kept for a later run.
     FileStore(const std::string& folder, const std::string& name, DebugLog& log);
 
     std::optional<int32_t> get(const std::string& key) const override;
@@ -64,6 +66,7 @@ private:
     std::string name_;
     DebugLog& log_;
     std::map<std::string, int32_t> values_;
+    bool held_ = false;   // the file is there but could not be read: never written over
     WriteFaultHook hook_;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -137,7 +138,6 @@ TEST_F(StoreTest, InterruptedWriteLeavesOldOrNewValue) {
         {S::TempSynced, F::Crash, true, 3, true},
         {S::BeforeRename, F::Fail, true, 3, false},
         {S::BeforeRename, F::Crash, true, 3, true},
-        {S::Renamed, F::Fail, true, 5, false},
         {S::Renamed, F::Crash, true, 5, false},
         {S::TempPartlyWritten, F::Crash, false, std::nullopt, true},
         {S::BeforeRename, F::Crash, false, std::nullopt, true},
@@ -175,6 +175,25 @@ TEST_F(StoreTest, InterruptedWriteLeavesOldOrNewValue) {
         EXPECT_FALSE(fs::exists(reopened->tempPath()));
         EXPECT_EQ(open()->get("savedScore"), 6);
     }
+}
+
+// Once the rename is done the new file is in place: a folder that then fails to sync is logged
+// for what it is, and the save counts.
+TEST_F(StoreTest, AFolderThatFailsToSyncAfterTheRenameStillSaves) {
+    {
+        auto s = open();
+        s->put("savedScore", 3);
+        ASSERT_TRUE(s->flush());
+    }
+    log.clear();
+    auto s = open();
+    s->put("savedScore", 5);
+    s->setFaultHook([](wm::WriteStep step) { return step == wm::WriteStep::Renamed ? wm::WriteFault::Fail : wm::WriteFault::None; });
+    EXPECT_TRUE(s->flush());
+    EXPECT_EQ(linesContaining("store write failed"), 0);
+    EXPECT_EQ(linesContaining("store written, but its folder could not be synced: fault at renamed (the new file is in place)"), 1);
+    EXPECT_FALSE(fs::exists(s->tempPath()));
+    EXPECT_EQ(open()->get("savedScore"), 5);
 }
 
 TEST_F(StoreTest, PartialTempFileHoldsHalfTheText) {
@@ -274,6 +293,60 @@ TEST_F(StoreTest, DamagedFileReadsAsNoValueUntilNextFlush) {
         s->put("savedScore", 2);
         ASSERT_TRUE(s->flush());
         EXPECT_EQ(open()->get("savedScore"), 2);
+    }
+}
+
+// A store that is there but cannot be read may hold the player's progress: it is never written
+// over, and what it holds is read again once it can be.
+TEST_F(StoreTest, AStoreThatCannotBeReadIsNeverSavedOver) {
+    struct Case {
+        const char* what;
+        std::function<void()> hide, restore;   // make the store unreadable, then readable again
+        const char* reason;
+    };
+    const fs::path kept = dir / "kept.store", hop = dir / "hop";
+    std::vector<Case> cases = {
+        {"a link that loops",
+         [&] {
+             fs::rename(file(), kept);
+             fs::create_symlink(hop, file());
+             fs::create_symlink(file(), hop);
+         },
+         [&] {
+             fs::remove(hop);
+             fs::create_symlink(kept, hop);
+         },
+         "Too many levels of symbolic links"},
+    };
+    // Root reads every file whatever its mode.
+    if (::geteuid() != 0)
+        cases.push_back({"permission denied", [&] { fs::permissions(file(), fs::perms::none); },
+                         [&] { fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write); },
+                         "Permission denied"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        fs::create_directories(dir);
+        {
+            auto s = open();
+            s->put("savedScore", 4);
+            ASSERT_TRUE(s->flush());
+        }
+        c.hide();
+        log.clear();
+        {
+            auto s = open();
+            EXPECT_EQ(s->get("savedScore"), std::nullopt);
+            EXPECT_EQ(linesContaining(std::string("store file unreadable: ") + file().string() + ": " + c.reason +
+                                      "; it will not be saved over"),
+                      1);
+            s->put("savedScore", 2);
+            EXPECT_FALSE(s->flush());
+            EXPECT_EQ(linesContaining("store write failed: " + file().string() + ": it could not be read, so it is not saved over"), 1);
+        }
+        c.restore();
+        EXPECT_EQ(open()->get("savedScore"), 4) << "the progress came back";
     }
 }
 
