@@ -264,14 +264,43 @@ void ShellRoot::save(int newScore) {
     updateScoreText();
     if (!store_) {
         log.write("Data not saved: no store");
+        showSaveNotice();
         return;
     }
     store_->put("savedScore", newScore);
     // Only a write that reached the disk counts as saved; otherwise the game goes on with the
     // score in memory and says so.
-    if (store_->flush()) log.write("Data Saved!");
-    else log.write("Data not saved: the store could not be written");
+    if (store_->flush()) {
+        log.write("Data Saved!");
+    } else {
+        log.write("Data not saved: the store could not be written");
+        showSaveNotice();
+    }
     log.write(std::to_string(store_->sizeBytes()));
+}
+
+void ShellRoot::showSaveNotice() {
+    // Once a run: a full disk or a read-only folder stays so, and one notice tells it.
+    if (saveNoticeShown_) return;
+    saveNoticeShown_ = true;
+    const Movie* movie = symbol() ? symbol()->movie : nullptr;
+    const Symbol* sym = movie ? movie->symbol("save_notice") : nullptr;
+    Clip* top = parent();
+    if (!sym || !top) {
+        stage().log().write("no save notice to show");
+        return;
+    }
+    // Above every screen, taking no input, for as long as a line takes to read.
+    ClipPtr notice = stage().instantiate(*sym, "save_notice");
+    notice->setPosition(640, 616);
+    top->addChild(notice);
+    ClipRef shown = notice->ref();
+    int left = static_cast<int>(kSaveNoticeSeconds * stage().fps());
+    addTickHandler("saveNotice", [this, shown, left]() mutable {
+        if (--left > 0) return;
+        if (auto c = shown.lock(); c && c->parent()) c->parent()->removeChild(c.get());
+        removeTickHandler("saveNotice");
+    });
 }
 
 // ---- adverts ---------------------------------------------------------------------------------
@@ -338,7 +367,8 @@ void ShellRoot::firstLoad(const LevelSlot& s) {
         files->load(level, [this, level, container](const LoadResult& r) {
             auto box = container.lock();
             if (!r.movie || !r.movie->root() || !box) {
-                stage().log().write("level " + level + " could not be loaded: " + r.error);
+                levelLoadError_ = "level " + level + " could not be loaded: " + r.error;
+                stage().log().write(levelLoadError_);
                 // The map offers the first load again next time.
                 unset(level + "_im_cache");
                 return;

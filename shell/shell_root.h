@@ -54,8 +54,12 @@ public:
     // For development and tests: set up as if the map had flown into a level, then run its
     // slot. Returns false for an unknown level name.
     bool startInLevel(const std::string& level);
+    // Why the last level that failed to load did ("" while none has).
+    const std::string& levelLoadError() const { return levelLoadError_; }
 
 private:
+    // Tells the player that progress could not be kept (the first time only).
+    void showSaveNotice();
     void setUpAdverts();
     void logScreen(const char* widthField, const char* heightField);
     void firstLoad(const LevelSlot& s);
@@ -71,7 +75,12 @@ private:
     std::vector<std::shared_ptr<const Movie>> movies_;    // loaded levels stay for the run
     ClipPtr homeBtn_;   // kept while it is out of the display tree
     bool advertHandlers_ = false;
+    bool saveNoticeShown_ = false;
+    std::string levelLoadError_;
 };
+
+// How long the notice of a failed save stays up.
+constexpr double kSaveNoticeSeconds = 4;
 
 void registerShellClasses(ClassRegistry& reg);
 

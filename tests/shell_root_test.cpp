@@ -42,6 +42,7 @@ const char* kShellMovie = R"({
       ]
     },
     "plain": { "art": [ { "rect": "#123456", "box": [0, 0, 10, 10] } ] },
+    "save_notice": { "input": false, "art": [ { "rect": "#2b2235", "box": [-200, 0, 400, 50] } ] },
     "tapper": { "hit": [0, 0, 1280, 720] },
     "front": { "frames": 78 },
     "clouds": { "frames": 160, "labels": { "zoomout": 103 } },
@@ -248,6 +249,59 @@ TEST_F(ShellRootTest, AFailedForcedWriteIsLoggedAsAFailureAndTheScoreStaysInMemo
     EXPECT_FALSE(log.contains("Data Saved!"));
     EXPECT_TRUE(log.contains("Data not saved"));
     EXPECT_EQ(stores.value, std::nullopt);
+}
+
+// The player is told where they look, once a run, and play goes on: the notice takes no input
+// and goes by itself.
+TEST_F(ShellRootTest, AFailedSaveIsShownOnceOverEveryScreenAndPlayGoesOn) {
+    FlakyStores stores;
+    stores.fail = true;
+    boot("x86_64", &stores);
+    toMap();
+    Clip& top = stage->root();
+    EXPECT_EQ(top.child("save_notice"), nullptr) << "nothing to tell yet";
+    shell->set("geladenerfilm", "tutorial");
+    levelUp().play();
+    for (int i = 0; i < 10 && !top.child("save_notice"); ++i) tick();
+    ASSERT_TRUE(log.contains("Data not saved"));
+    Clip* notice = top.child("save_notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->visible());
+    EXPECT_EQ(top.childAt(top.numChildren() - 1), notice) << "above every screen";
+    EXPECT_FALSE(notice->takesInput());
+    EXPECT_EQ(shell::score(*shell), 2) << "play goes on with the score in memory";
+    tick(3 * 30);
+    EXPECT_NE(top.child("save_notice"), nullptr) << "up long enough to read";
+    tick(static_cast<int>(shell::kSaveNoticeSeconds * 30) - 3 * 30);
+    EXPECT_EQ(top.child("save_notice"), nullptr) << "gone by itself";
+
+    // The next failed save says nothing new.
+    shell->set("geladenerfilm", "mountains1");
+    levelUp().play();
+    tick(30);
+    EXPECT_EQ(shell::score(*shell), 3);
+    EXPECT_EQ(top.child("save_notice"), nullptr);
+}
+
+// A store that is there but cannot be read is never saved over: the player with score 4 who
+// plays the tutorial meanwhile still has 4 once it can be read again.
+TEST_F(ShellRootTest, AnUnreadableStoreKeepsItsProgressForWhenItCanBeReadAgain) {
+    writeStored("{\"savedScore\": 4}");
+    const auto file = folder / "wendmoor.store", kept = folder / "kept", hop = folder / "hop";
+    std::filesystem::rename(file, kept);
+    std::filesystem::create_symlink(hop, file);
+    std::filesystem::create_symlink(file, hop);   // a loop: the store cannot be read
+    boot();
+    toMap();
+    EXPECT_EQ(shell::score(*shell), 0);
+    shell->set("geladenerfilm", "tutorial");
+    levelUp().play();
+    tick(10);
+    EXPECT_TRUE(log.contains("Data not saved"));
+    EXPECT_NE(stage->root().child("save_notice"), nullptr);
+    std::filesystem::remove(hop);
+    std::filesystem::create_symlink(kept, hop);
+    EXPECT_EQ(stored(), 4);
 }
 
 TEST_F(ShellRootTest, ProgressSurvivesARestartOfTheGame) {
