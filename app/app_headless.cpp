@@ -104,7 +104,9 @@ int runHeadless(const Options& o, const std::string& contentDir, const ClassRegi
     if (dump) *dump = game.dumpState();
     // The screenshot and the dump still show what went wrong; the exit code says it did.
     const int rc = finishRun(game, o, platform.raster);
-    return started ? rc : 1;
+    const std::string levelError = game.levelError();
+    if (!levelError.empty()) std::fprintf(stderr, "wendmoor: %s\n", levelError.c_str());
+    return started && levelError.empty() ? rc : 1;
 }
 
 

@@ -265,6 +265,11 @@ bool Game::startInLevel(const std::string& level) {
     return root && root->startInLevel(level);
 }
 
+std::string Game::levelError() const {
+    auto* root = dynamic_cast<shell::ShellRoot*>(shell());
+    return root ? root->levelLoadError() : std::string();
+}
+
 void Game::showError(const std::string& message) {
     error_ = message;
     stage_.log().write("content error: " + message);

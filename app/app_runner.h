@@ -104,6 +104,8 @@ public:
     Clip* shell() const;
     Clip* currentLevel() const;
     const std::string& error() const { return error_; }
+    // Why a level failed to load in this run ("" if none did).
+    std::string levelError() const;
     // The state dump of --dump-state.
     std::string dumpState() const;
 

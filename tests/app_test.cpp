@@ -235,6 +235,33 @@ TEST(HeadlessRun, ContentThatDoesNotLoadFailsTheRun) {
     EXPECT_NE(dump.find("shell.json"), std::string::npos) << dump;
 }
 
+// So does a level whose file does not load: the shell plays on without it, the run has failed.
+TEST(HeadlessRun, ALevelThatDoesNotLoadFailsTheRun) {
+    namespace fs = std::filesystem;
+    const fs::path content = fs::temp_directory_path() / ("wm-broken-level-" + std::to_string(::getpid()));
+    fs::remove_all(content);
+    fs::create_directories(content);
+    for (const auto& entry : fs::directory_iterator(WM_SOURCE_DIR "/content"))
+        if (entry.path().filename() != "map3.json") fs::create_symlink(entry.path(), content / entry.path().filename());
+    std::ofstream(content / "map3.json") << "{\"root\": ";
+    ClassRegistry reg;
+    registerGameClasses(reg);
+    struct Case {
+        const char* level;
+        int rc;
+    };
+    for (const Case& c : {Case{"map3", 1}, Case{"map4", 0}}) {
+        SCOPED_TRACE(c.level);
+        Options o;
+        o.headless = true;
+        o.ticks = 60;
+        o.level = c.level;
+        DebugLog log;
+        EXPECT_EQ(runHeadless(o, content.string(), reg, log, {}, nullptr), c.rc);
+    }
+    fs::remove_all(content);
+}
+
 TEST(ZoneOverlay, OutlinesTriggersHiddenOrNotAndLeavesTheRestAlone) {
     Movie movie;
     auto box = std::make_shared<Symbol>();
