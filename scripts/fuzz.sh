@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
-targets=(movie svg replay store settings)
+targets=(movie svg replay store settings pads)
 scripts/asan_build.sh > /dev/null
 
 corpus=build-asan/corpus crashes=build-asan/crashes
@@ -19,6 +19,7 @@ cp content/art/levels/common/ring.svg content/art/levels/map4/flame.svg content/
 cp content/settings.json "$corpus/settings/"
 cp fuzz/seeds/replay/* "$corpus/replay/"
 cp fuzz/seeds/store/* "$corpus/store/"
+cp fuzz/seeds/pads/* "$corpus/pads/"
 
 pids=()
 for t in "${targets[@]}"; do
