@@ -149,6 +149,16 @@ protected:
               "the map waiting for the player");
     }
 
+    // Puts `score` in the data folder's store, as a player who has won the levels before it would
+    // have it when the game boots.
+    void seedScore(int score) {
+        DebugLog quiet;
+        FileStoreService seed(folder.string(), quiet);
+        auto st = seed.open("wendmoor");
+        st->put("savedScore", score);
+        ASSERT_TRUE(st->flush());
+    }
+
     std::filesystem::path folder;
     std::string contentDir = WM_SOURCE_DIR "/content";
     ClassRegistry reg;

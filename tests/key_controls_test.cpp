@@ -483,13 +483,8 @@ class KeysFromTheMap : public KeysOnTheScreens {};
 // way drags the map to its next snap point, and the next level's button takes the focus.
 TEST_F(KeysFromTheMap, AnArrowWithNoButtonThatWayScrollsTheMap) {
     hands = Hands::Keys;
-    {
-        DebugLog quiet;
-        FileStoreService seed(folder.string(), quiet);
-        auto st = seed.open("wendmoor");
-        st->put("savedScore", 3);
-        ASSERT_TRUE(st->flush());
-    }
+    seedScore(3);
+    ASSERT_FALSE(HasFatalFailure());
     boot();
     playToMap();
     ASSERT_FALSE(HasFatalFailure());

@@ -15,13 +15,8 @@ protected:
     // Enters `name` as a player would who has already won the levels before it: `score` is
     // in the store when the game boots.
     void enterWithScore(const std::string& name, int score) {
-        {
-            DebugLog quiet;
-            FileStoreService seed(folder.string(), quiet);
-            auto st = seed.open("wendmoor");
-            st->put("savedScore", score);
-            ASSERT_TRUE(st->flush());
-        }
+        seedScore(score);
+        ASSERT_FALSE(HasFatalFailure());
         enterLevel(name);
     }
 

@@ -32,11 +32,7 @@ protected:
     void SetUp() override {
         KeysFixture::SetUp();
         hands = GetParam().pad ? Hands::Pad : Hands::Keys;
-        DebugLog quiet;
-        FileStoreService seed(folder.string(), quiet);
-        auto st = seed.open("wendmoor");
-        st->put("savedScore", GetParam().score);
-        ASSERT_TRUE(st->flush());
+        seedScore(GetParam().score);
     }
 
     Clip& layer() { return *find("map/maponly"); }
@@ -158,13 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Scores, MapByKeys,
 class MapPointers : public KeysFixture {};
 
 TEST_F(MapPointers, ATapOnTheEdgesPointerScrollsTowardsTheNextLevel) {
-    {
-        DebugLog quiet;
-        FileStoreService seed(folder.string(), quiet);
-        auto st = seed.open("wendmoor");
-        st->put("savedScore", 3);
-        ASSERT_TRUE(st->flush());
-    }
+    seedScore(3);
+    ASSERT_FALSE(HasFatalFailure());
     boot();
     playToMap();
     ASSERT_FALSE(HasFatalFailure());
